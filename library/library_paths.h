@@ -31,8 +31,10 @@ public:
     // Finds the entry on disk: each component after the program folder is
     // matched ignoring ASCII case, '\' and '/' both separate, and a name on
     // disk matches whether it is stored in UTF-8 or in GBK bytes. Where
-    // several names match, each is tried in turn. Returns the native path of
-    // the existing file or folder, or nothing.
+    // several names match, each is tried in turn. Empty components and "."
+    // are skipped; ".." takes back one component and never climbs above the
+    // program folder. Returns the native path of the existing file or folder,
+    // or nothing.
     std::optional<QByteArray> resolve() const;
 
 private:
@@ -51,7 +53,7 @@ public:
     const QByteArray& programFolder() const { return m_folder; }
     QString programFolderText() const;
 
-    LibraryPath path(QByteArrayView relativeGbk) const { return {m_folder, QByteArray(relativeGbk)}; }
+    LibraryPath path(QByteArrayView relativeGbk) const { return {m_folder, relativeGbk.toByteArray()}; }
 
 private:
     QByteArray m_folder;

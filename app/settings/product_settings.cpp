@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QHash>
 
+// The resource registration lives in the global namespace by Qt's rules.
+static void initProductResource() { Q_INIT_RESOURCE(product); }
+
 namespace app {
 
 namespace {
@@ -10,7 +13,7 @@ namespace {
 // A small reader for the settings file: "[group]" lines and "key=value"
 // lines, UTF-8, with "\n" in a value standing for a line break.
 QHash<QString, QString> readSettings() {
-    Q_INIT_RESOURCE(product);
+    initProductResource();
     QHash<QString, QString> values;
     QFile file(QStringLiteral(":/product/product.ini"));
     if (!file.open(QIODevice::ReadOnly)) return values;

@@ -1,0 +1,426 @@
+#include "app/tmain.h"
+
+#include <QAction>
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTabBar>
+#include <QTimer>
+#include <QUrl>
+
+#include "app/error_display.h"
+#include "app/message_box.h"
+#include "app/settings/product_settings.h"
+#include "app/tabout.h"
+#include "app/temp_folder.h"
+#include "app/window_look.h"
+#include "display/contents_model.h"
+#include "display/frame_viewer.h"
+#include "display/topic_display.h"
+#include "library/contents_file.h"
+#include "library/error.h"
+#include "library/gbk.h"
+#include "library/library_names.h"
+#include "ui_tmain.h"
+
+namespace app {
+
+namespace names = library::names;
+
+namespace {
+
+constexpr int kCopyWarningThreshold = 32000;
+constexpr int kLargeToolbarHeight = 56;
+constexpr int kCompactToolbarHeight = 45;
+constexpr int kCompactScreenWidth = 800;
+
+// The page caption and the navigation state that each tab of the left pane
+// sets when the reader clicks it.
+struct TabState {
+    const char* caption;
+    bool navigation;
+};
+constexpr TabState kTabStates[] = {
+    {"目  录", true},
+    {"检  索", false},
+    {"搜  索", false},
+};
+
+}  // namespace
+
+TMain::TMain(Environment environment, QWidget* parent)
+    : QWidget(parent),
+      m_ui(std::make_unique<Ui::TMain>()),
+      m_env(std::move(environment)),
+      m_query1(m_session),
+      m_qrSearchTitle(m_session),
+      m_qrSearchContent(m_session) {
+    buildWindow();
+    connectHandlers();
+    ErrorDisplay::guard(this, [this] { FormCreate(); });
+}
+
+TMain::~TMain() = default;
+
+QString TMain::topicPageFile() const {
+    return m_tempFolder.isEmpty() ? QString() : TempFolder::topicPageFile(m_tempFolder);
+}
+
+void TMain::buildWindow() {
+    m_ui->setupUi(this);
+    WindowLook::apply(*m_ui);
+
+    m_contents = new display::ContentsModel(this);
+    m_contents->setNodeIcon(WindowLook::treeNodeIcon());
+    m_ui->RzTreeView1->setModel(m_contents);
+    m_ui->RzTreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
+
+    m_ui->RzSplitter1->setPane1(m_ui->Panel2);
+    m_ui->RzSplitter1->setPane2(m_ui->Panel5);
+    m_ui->RzSplitter1->setPosition(217);
+
+    m_ui->FrameViewer2->setLibrary(m_env.paths);
+    m_ui->FrameViewer1->setLibrary(m_env.paths);
+    m_ui->FrameViewer1->hide();
+
+    m_timer1 = new QTimer(this);
+    m_timer1->setObjectName(QStringLiteral("Timer1"));
+    m_timer1->setInterval(2000);
+
+    m_popup = new QMenu(this);
+    m_popup->setObjectName(QStringLiteral("suiPopupMenu2"));
+    auto* copy = m_popup->addAction(QStringLiteral("复制"));
+    copy->setObjectName(QStringLiteral("MenuItem_Copy"));
+    copy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    auto* selectAll = m_popup->addAction(QStringLiteral("全选"));
+    selectAll->setObjectName(QStringLiteral("N_SelectAll"));
+    selectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    selectAll->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+
+    m_topics = std::make_unique<display::TopicDisplay>(m_env.paths, *m_ui->FrameViewer2,
+                                                       *m_ui->DBMemo1, m_query1);
+
+    m_ui->RzPageControl1->tabBar()->installEventFilter(this);
+    if (auto* app = qGuiApp) {
+        connect(app, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) {
+                    if (state != Qt::ApplicationActive) m_cameFromOutside = true;
+                });
+    }
+}
+
+template <class Sender, class Signal>
+void TMain::on(Sender* sender, Signal signal, void (TMain::*handler)()) {
+    // Every handler reaches the reader's errors through the one display.
+    connect(sender, signal, this, [this, handler] { ErrorDisplay::guard(this, [&] { (this->*handler)(); }); });
+}
+
+void TMain::connectHandlers() {
+    Ui::TMain& u = *m_ui;
+    using B = ThemeSpeedButton;
+    const std::pair<B*, void (TMain::*)()> buttons[] = {
+        {u.TeThemeSpeedButton20, &TMain::SpeedButton0Click},
+        {u.TeThemeSpeedButton11, &TMain::SpeedButton0Click},
+        {u.TeThemeSpeedB_Back, &TMain::TeThemeSpeedB_BackClick},
+        {u.TeThemeSpeedB_Back_M, &TMain::TeThemeSpeedB_BackClick},
+        {u.TeThemeSpeedB_Fore, &TMain::TeThemeSpeedB_ForeClick},
+        {u.TeThemeSpeedB_Fore_M, &TMain::TeThemeSpeedB_ForeClick},
+        {u.TeThemeSpeedButton23, &TMain::SpeedButton8Click},
+        {u.TeThemeSpeedButton14, &TMain::SpeedButton8Click},
+        {u.TeThemeSpeedButton26, &TMain::TeThemeSpeedButton5Click},
+        {u.TeThemeSpeedButton17, &TMain::TeThemeSpeedButton5Click},
+        {u.TeThemeSpeedB_Copy, &TMain::TeThemeSpeedB_CopyClick},
+        {u.TeThemeSpeedButton15, &TMain::TeThemeSpeedB_CopyClick},
+        {u.TeThemeSpeedB_FontColor, &TMain::TeThemeSpeedB_FontColorClick},
+        {u.TeThemeSpeedB_FontColor_M, &TMain::TeThemeSpeedB_FontColorClick},
+        {u.TeThemeSpeedButton21, &TMain::SpeedButton23Click},
+        {u.TeThemeSpeedButton7, &TMain::SpeedButton23Click},
+        {u.TeThemeSpeedButton4, &TMain::SpeedButton24Click},
+        {u.TeThemeSpeedButton6, &TMain::SpeedButton24Click},
+        {u.TeThemeSpeedButton24, &TMain::TeThemeSpeedButton23Click},
+        {u.TeThemeSpeedButton9, &TMain::TeThemeSpeedButton23Click},
+        {u.TeThemeSpeedButton22, &TMain::SpeedButton25Click},
+        {u.TeThemeSpeedButton8, &TMain::SpeedButton25Click},
+        {u.TeThemeSpeedB_SearchTitle, &TMain::TeThemeSpeedB_SearchTitleClick},
+        {u.TeThemeSpeedB_SearchContent, &TMain::TeThemeSpeedB_SearchContentClick},
+    };
+    for (const auto& [button, handler] : buttons) on(button, &QAbstractButton::clicked, handler);
+
+    // The 1 x 1 default buttons of the search pages take Enter in their edit.
+    on(u.Button2, &QAbstractButton::clicked, &TMain::TeThemeSpeedB_SearchTitleClick);
+    on(u.Button3, &QAbstractButton::clicked, &TMain::TeThemeSpeedB_SearchContentClick);
+    connect(u.E_SearchTitle, &QLineEdit::returnPressed, u.Button2, &QAbstractButton::click);
+    connect(u.E_SearchContent, &QLineEdit::returnPressed, u.Button3, &QAbstractButton::click);
+
+    on(u.ListV_SearchTitle, &QTreeWidget::itemSelectionChanged, &TMain::ListV_SearchTitleSelectItem);
+    on(u.ListV_Content, &QTreeWidget::itemSelectionChanged, &TMain::ListV_ContentSelectItem);
+    on(u.suiColorBox1, &NamedColorBox::colorChanged, &TMain::suiColorBox1Change);
+    on(u.suiColorBox2, &NamedColorBox::colorChanged, &TMain::suiColorBox2Change);
+    on(m_timer1, &QTimer::timeout, &TMain::Timer1Timer);
+    on(m_popup->actions().at(0), &QAction::triggered, &TMain::MenuItem_CopyClick);
+    on(m_popup->actions().at(1), &QAction::triggered, &TMain::N_SelectAllClick);
+
+    connect(u.RzTreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid()) ErrorDisplay::guard(this, [&] { RzTreeView1Change(current); });
+            });
+    connect(u.FrameViewer2, &display::FrameViewer::progress, this,
+            [this](int stage, int percent) { FrameViewerProgress(stage, percent); });
+}
+
+// --- start-up and activation ---------------------------------------------------
+
+void TMain::FormCreate() {
+    if (m_env.tempFolder) {
+        m_tempFolder = m_env.tempFolder();
+    } else {
+        // A temp folder that cannot be made private is reported, and no topic
+        // page is written rather than one in a folder others could reach.
+        ErrorDisplay::guard(this, [this] { m_tempFolder = TempFolder::create(); });
+    }
+    m_session.addPassword(ProductSettings::instance().tablePassword());
+    WindowLook::applySkin(*this, m_env.paths.path(names::kSkinFile));
+
+    const QRect desktop = QGuiApplication::primaryScreen()
+                              ? QGuiApplication::primaryScreen()->geometry()
+                              : QRect(0, 0, 800, 600);
+    setGeometry(0, 0, desktop.right() + 1, desktop.bottom() + 1);
+    move(0, 0);
+
+    m_ui->FrameViewer2->setEnabled(true);
+    m_ui->FrameViewer2->setPopupMenu(m_popup);
+    m_ui->FrameViewer2->addActions(m_popup->actions());
+    setWindowTitle(QStringLiteral("QuillmereV3.0"));
+    m_ui->StsNotes->setCaption(ProductSettings::instance().vendorLine());
+    m_topics->setTopicPageFile(topicPageFile());
+
+    loadContentsTree();
+    m_ui->FrameViewer2->loadFile(m_env.paths.path(names::kIntroPage));
+}
+
+void TMain::loadContentsTree() {
+    m_contents->setNodes({});
+    const library::LibraryPath path = m_env.paths.path(names::kContentsFile);
+    const library::ContentsFile::Result result = library::ContentsFile::loadFile(path);
+    m_contents->setNodes(result.nodes);
+    if (result.error) throw library::Error(*result.error);
+}
+
+bool TMain::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) {
+        // Coming back from another program is no activation of ours; coming
+        // back from one of our own windows (about box, dialogs) is.
+        const bool fromOutside = m_activatedOnce && m_cameFromOutside &&
+                                 QApplication::activeModalWidget() == nullptr;
+        m_cameFromOutside = false;
+        if (!fromOutside) {
+            m_activatedOnce = true;
+            ErrorDisplay::guard(this, [this] { FormActivate(); });
+        }
+    }
+    return QWidget::event(e);
+}
+
+void TMain::FormActivate() {
+    m_ui->PageControl2->tabBar()->setVisible(false);
+    {
+        // A change made by the program runs none of the tab handlers.
+        const QSignalBlocker blocker(m_ui->RzPageControl1);
+        m_ui->RzPageControl1->setCurrentIndex(0);
+    }
+    const QColor background = m_ui->FrameViewer2->defBackground();
+    m_ui->suiColorBox1->setSelected(background);
+    m_ui->suiColorBox2->setSelected(background);
+    // A second activation while the timer runs does not restart it.
+    if (!m_timer1->isActive()) m_timer1->start();
+    applyToolbarLayoutRule();
+}
+
+void TMain::Timer1Timer() {
+    applyToolbarLayoutRule();
+    m_timer1->stop();
+}
+
+void TMain::applyToolbarLayoutRule() {
+    int width = 0;
+    if (m_env.screenWidth) {
+        width = m_env.screenWidth();
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        width = screen->size().width();
+    }
+    if (width == kCompactScreenWidth) {
+        B800Click();
+    } else {
+        B1024Click();
+    }
+}
+
+void TMain::B1024Click() {
+    m_ui->PageControl2->setCurrentIndex(0);
+    m_ui->PageControl2->setFixedHeight(kLargeToolbarHeight);
+}
+
+void TMain::B800Click() {
+    m_ui->PageControl2->setCurrentIndex(1);
+    m_ui->PageControl2->setFixedHeight(kCompactToolbarHeight);
+}
+
+// --- window commands -----------------------------------------------------------
+
+void TMain::SpeedButton25Click() { close(); }
+
+void TMain::SpeedButton24Click() {
+    if (m_about) m_about->exec();
+}
+
+void TMain::SpeedButton23Click() {
+    // The desktop's opener gets the help file; a missing file or no opener
+    // reports nothing.
+    if (const auto native = m_env.paths.path(names::kHelpFile).resolve()) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(*native)));
+    }
+}
+
+void TMain::TeThemeSpeedButton23Click() {
+    QDesktopServices::openUrl(QUrl(ProductSettings::instance().homePage()));
+}
+
+// --- topic display -------------------------------------------------------------
+
+void TMain::Label10Click() {
+    m_ui->FrameViewer2->loadFile(m_env.paths.path(names::kCompanyPage));
+    m_ui->Label7->setText(QStringLiteral("Varnholt介绍"));
+}
+
+void TMain::RzTreeView1Change(const QModelIndex& node) {
+    const int n = m_contents->nodeAt(node);
+    if (n < 0) return;
+    const auto& item = m_contents->node(n);
+    std::optional<QByteArray> parentText;
+    if (item.parent >= 0) parentText = m_contents->node(item.parent).text;
+    if (m_topics->showNode(item.text, parentText)) {
+        m_ui->Label7->setText(library::Gbk::fromGbk(item.text));
+    }
+}
+
+// --- stepping and pane state -----------------------------------------------------
+
+void TMain::TeThemeSpeedB_ForeClick() {
+    const int n = m_contents->nodeAt(m_ui->RzTreeView1->currentIndex());
+    if (n < 0) return;
+    if (n + 1 == m_contents->nodeCount()) {
+        MessageBox::information(this, QStringLiteral("已到达目录最底层"));
+        return;
+    }
+    m_ui->RzTreeView1->setFocus();
+    m_ui->RzTreeView1->setCurrentIndex(m_contents->indexOf(n + 1));
+}
+
+void TMain::TeThemeSpeedB_BackClick() {
+    const int n = m_contents->nodeAt(m_ui->RzTreeView1->currentIndex());
+    if (n < 0) return;
+    if (n == 0) {
+        MessageBox::information(this, QStringLiteral("已到达目录最顶层"));
+        return;
+    }
+    m_ui->RzTreeView1->setFocus();
+    m_ui->RzTreeView1->setCurrentIndex(m_contents->indexOf(n - 1));
+}
+
+bool TMain::eventFilter(QObject* watched, QEvent* e) {
+    // A click on the tab strip: the page changed at the press, the handler
+    // runs at the release and sees the page just chosen.
+    if (watched == m_ui->RzPageControl1->tabBar() && e->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(e);
+        if (mouse->button() == Qt::LeftButton &&
+            m_ui->RzPageControl1->tabBar()->tabAt(mouse->position().toPoint()) >= 0) {
+            ErrorDisplay::guard(this, [this] { RzPageControl1Click(); });
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void TMain::RzPageControl1Click() {
+    const int index = m_ui->RzPageControl1->currentIndex();
+    if (index < 0 || index >= int(std::size(kTabStates))) return;
+    m_ui->Label7->setText(QString::fromUtf8(kTabStates[index].caption));
+    for (QWidget* button : {static_cast<QWidget*>(m_ui->TeThemeSpeedB_Back),
+                            static_cast<QWidget*>(m_ui->TeThemeSpeedB_Back_M),
+                            static_cast<QWidget*>(m_ui->TeThemeSpeedB_Fore),
+                            static_cast<QWidget*>(m_ui->TeThemeSpeedB_Fore_M)}) {
+        button->setEnabled(kTabStates[index].navigation);
+    }
+}
+
+void TMain::SpeedButton0Click() {
+    PercentSplitter* splitter = m_ui->RzSplitter1;
+    splitter->setPercent(splitter->percent() >= 10 ? 0 : 20);
+}
+
+// --- viewer commands -----------------------------------------------------------
+
+void TMain::TeThemeSpeedB_CopyClick() {
+    const int n = std::abs(m_ui->FrameViewer2->selectionLength());
+    if (n > kCopyWarningThreshold &&
+        MessageBox::warning(this, QStringLiteral("Selection exceeds buffer size and may be truncated")) !=
+            QMessageBox::Ok) {
+        return;
+    }
+    m_ui->FrameViewer2->copySelection();
+}
+
+void TMain::MenuItem_CopyClick() { TeThemeSpeedB_CopyClick(); }
+
+void TMain::N_SelectAllClick() {
+    m_ui->FrameViewer2->setFocus();
+    m_ui->FrameViewer2->selectAll();
+}
+
+void TMain::setBackgroundFrom(const NamedColorBox* box) {
+    m_ui->FrameViewer2->setDefBackground(box->selected());
+}
+
+void TMain::suiColorBox1Change() { setBackgroundFrom(m_ui->suiColorBox1); }
+
+void TMain::suiColorBox2Change() { setBackgroundFrom(m_ui->suiColorBox2); }
+
+void TMain::setColorPrompt(std::function<std::optional<QColor>(const QColor&)> prompt) {
+    m_colorPrompt = std::move(prompt);
+}
+
+void TMain::TeThemeSpeedB_FontColorClick() {
+    std::optional<QColor> chosen;
+    if (m_colorPrompt) {
+        chosen = m_colorPrompt(m_fontDialogColor);
+    } else {
+        QColorDialog dialog(m_fontDialogColor, this);
+        dialog.setObjectName(QStringLiteral("ColorDialog1"));
+        if (dialog.exec() == QDialog::Accepted) chosen = dialog.selectedColor();
+    }
+    if (!chosen) return;
+    m_fontDialogColor = *chosen;
+    m_ui->FrameViewer2->setDefFontColor(*chosen);
+    m_ui->FrameViewer2->reload();
+}
+
+void TMain::FrameViewerProgress(int /*stage*/, int percentDone) {
+    m_ui->ProgressBar->setValue(percentDone);
+    m_ui->ProgressBar->repaint();
+}
+
+// Printing, preview and the two searches come with their own units; their
+// buttons are wired to these handlers already.
+void TMain::SpeedButton8Click() {}
+void TMain::TeThemeSpeedButton5Click() {}
+void TMain::TeThemeSpeedB_SearchTitleClick() {}
+void TMain::TeThemeSpeedB_SearchContentClick() {}
+void TMain::ListV_SearchTitleSelectItem() {}
+void TMain::ListV_ContentSelectItem() {}
+
+}  // namespace app

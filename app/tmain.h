@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QColor>
+#include <QModelIndex>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "library/library_paths.h"
+#include "library/query.h"
+#include "library/table_session.h"
+
+class QMenu;
+class QTimer;
+
+namespace Ui {
+class TMain;
+}
+
+namespace display {
+class ContentsModel;
+class TopicDisplay;
+}  // namespace display
+
+namespace app {
+
+class NamedColorBox;
+class TAbout;
+
+// The reader's main window. Its handlers are wiring: each reads the widgets
+// and hands the work to a unit that can be tested alone.
+class TMain : public QWidget {
+    Q_OBJECT
+public:
+    // What the window takes from its surroundings; tests put in their own.
+    struct Environment {
+        library::LibraryPaths paths = library::LibraryPaths::forApplication();
+        std::function<QString()> tempFolder;  // empty: the private per-user folder
+        std::function<int()> screenWidth;     // empty: the primary screen's width
+    };
+
+    explicit TMain(Environment environment, QWidget* parent = nullptr);
+    ~TMain() override;
+
+    Ui::TMain* ui() const { return m_ui.get(); }
+    QTimer* Timer1() const { return m_timer1; }
+    QMenu* suiPopupMenu2() const { return m_popup; }
+    display::ContentsModel* contentsModel() const { return m_contents; }
+    const QString& tempFolder() const { return m_tempFolder; }
+    QString topicPageFile() const;
+    void setAbout(TAbout* about) { m_about = about; }
+
+    // Handlers of the window, named after the events they serve.
+    void FormCreate();
+    void FormActivate();
+    void Timer1Timer();
+    void B800Click();
+    void B1024Click();
+    void SpeedButton25Click();
+    void SpeedButton24Click();
+    void SpeedButton23Click();
+    void TeThemeSpeedButton23Click();
+    void Label10Click();
+    void RzTreeView1Change(const QModelIndex& node);
+    void TeThemeSpeedB_ForeClick();
+    void TeThemeSpeedB_BackClick();
+    void RzPageControl1Click();
+    void SpeedButton0Click();
+    void TeThemeSpeedB_CopyClick();
+    void MenuItem_CopyClick();
+    void N_SelectAllClick();
+    void suiColorBox1Change();
+    void suiColorBox2Change();
+    void TeThemeSpeedB_FontColorClick();
+    void FrameViewerProgress(int stage, int percentDone);
+    void SpeedButton8Click();
+    void TeThemeSpeedButton5Click();
+    void TeThemeSpeedB_SearchTitleClick();
+    void TeThemeSpeedB_SearchContentClick();
+    void ListV_SearchTitleSelectItem();
+    void ListV_ContentSelectItem();
+
+    // The colour the font-colour dialog opens with: the last one accepted.
+    QColor fontDialogColor() const { return m_fontDialogColor; }
+    // How the font-colour dialog is asked; tests answer it themselves.
+    void setColorPrompt(std::function<std::optional<QColor>(const QColor&)> prompt);
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void buildWindow();
+    void connectHandlers();
+    void applyToolbarLayoutRule();
+    void loadContentsTree();
+    void setBackgroundFrom(const NamedColorBox* box);
+    template <class Sender, class Signal>
+    void on(Sender* sender, Signal signal, void (TMain::*handler)());
+
+    std::unique_ptr<Ui::TMain> m_ui;
+    Environment m_env;
+    library::TableSession m_session;
+    library::Query m_query1;
+    library::Query m_qrSearchTitle;
+    library::Query m_qrSearchContent;
+    display::ContentsModel* m_contents = nullptr;
+    std::unique_ptr<display::TopicDisplay> m_topics;
+    QTimer* m_timer1 = nullptr;
+    QMenu* m_popup = nullptr;
+    TAbout* m_about = nullptr;
+    QString m_tempFolder;
+    QColor m_fontDialogColor = Qt::black;
+    std::function<std::optional<QColor>(const QColor&)> m_colorPrompt;
+    bool m_activatedOnce = false;
+    bool m_cameFromOutside = false;
+};
+
+}  // namespace app

@@ -1,0 +1,165 @@
+#include "app/window_look.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFont>
+#include <QLabel>
+#include <QTabBar>
+
+#include "app/asset_paths.h"
+#include "app/settings/product_settings.h"
+#include "library/file_bytes.h"
+#include "ui_tmain.h"
+
+namespace app {
+
+namespace {
+
+QFont pixelFont(const QString& family, int pixels, bool bold = false) {
+    QFont font(family);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+void setPicture(QLabel* label, QLatin1String asset) {
+    label->setPixmap(QPixmap(QString(asset)));
+    label->setScaledContents(true);
+}
+
+struct Glyph {
+    ThemeSpeedButton* button;
+    QLatin1String asset;
+    int images;
+    bool showHint;
+};
+
+// Every control that a screen reader can reach gets a name: its caption, or
+// else its hint.
+void nameForScreenReaders(QWidget* root) {
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->accessibleName().isEmpty()) continue;
+        QString name;
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) name = button->text();
+        else if (auto* label = qobject_cast<QLabel*>(w)) name = label->text();
+        if (name.isEmpty()) name = w->toolTip();
+        if (!name.isEmpty()) w->setAccessibleName(name);
+    }
+}
+
+}  // namespace
+
+void WindowLook::installFontSubstitutions() {
+    const QStringList sans{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
+                           QStringLiteral("DejaVu Sans")};
+    const QStringList serif{QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC"),
+                            QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("DejaVu Serif")};
+    const QStringList mono{QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("DejaVu Sans Mono"),
+                           QStringLiteral("WenQuanYi Micro Hei Mono")};
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), sans);
+    QFont::insertSubstitutions(QStringLiteral("黑体"), sans);
+    QFont::insertSubstitutions(QStringLiteral("宋体"), serif);
+    QFont::insertSubstitutions(QStringLiteral("Times New Roman"), serif);
+    QFont::insertSubstitutions(QStringLiteral("Courier New"), mono);
+}
+
+void WindowLook::apply(Ui::TMain& u) {
+    AssetPaths::init();
+    QWidget* window = u.Image1->window();
+    const QString formFont = QStringLiteral("MS Sans Serif");
+    const QString hei = QStringLiteral("黑体");
+    window->setFont(pixelFont(formFont, 11));
+    QIcon icon;
+    icon.addFile(QString(AssetPaths::appIcon32), QSize(32, 32));
+    icon.addFile(QString(AssetPaths::appIcon16), QSize(16, 16));
+    window->setWindowIcon(icon);
+
+    setPicture(u.Image1, AssetPaths::headerStrip);
+    setPicture(u.Image4, AssetPaths::titleBand);
+    setPicture(u.Image5, AssetPaths::bandContents);
+    setPicture(u.Image9, AssetPaths::bandTitleSearch);
+    setPicture(u.Image8, AssetPaths::bandContentSearch);
+    setPicture(u.Image6, AssetPaths::edgeLine);
+    u.Label7->setFont(pixelFont(QStringLiteral("宋体"), 19, true));
+    u.Label7->adjustSize();
+    for (QLabel* band : {u.RzLabel2, u.RzLabel3, u.RzLabel1}) {
+        band->setFont(pixelFont(QStringLiteral("宋体"), 21, true));
+        // Recessed text: light below, dark on top.
+        band->setStyleSheet(QStringLiteral("background: transparent; color: rgb(90,90,96);"));
+    }
+    u.RzTreeView1->setFont(pixelFont(formFont, 13));
+    u.Label12->setFont(pixelFont(hei, 11));
+
+    const Glyph glyphs[] = {
+        {u.TeThemeSpeedButton20, AssetPaths::glyphContentsLarge, 2, true},
+        {u.TeThemeSpeedButton11, AssetPaths::glyphContentsCompact, 2, true},
+        {u.TeThemeSpeedB_Back, AssetPaths::glyphBackLarge, 1, true},
+        {u.TeThemeSpeedB_Back_M, AssetPaths::glyphBackCompact, 1, true},
+        {u.TeThemeSpeedB_Fore, AssetPaths::glyphForwardLarge, 1, true},
+        {u.TeThemeSpeedB_Fore_M, AssetPaths::glyphForwardCompact, 1, true},
+        {u.TeThemeSpeedButton23, AssetPaths::glyphPreviewLarge, 1, true},
+        {u.TeThemeSpeedButton14, AssetPaths::glyphPreviewCompact, 1, true},
+        {u.TeThemeSpeedButton26, AssetPaths::glyphPrintLarge, 1, true},
+        {u.TeThemeSpeedButton17, AssetPaths::glyphPrintCompact, 1, true},
+        {u.TeThemeSpeedB_Copy, AssetPaths::glyphCopyLarge, 2, true},
+        {u.TeThemeSpeedButton15, AssetPaths::glyphCopyCompact, 2, true},
+        {u.TeThemeSpeedB_FontColor, AssetPaths::glyphFontColourLarge, 1, false},
+        {u.TeThemeSpeedB_FontColor_M, AssetPaths::glyphFontColourCompact, 1, false},
+        {u.TeThemeSpeedButton21, AssetPaths::glyphHelpLarge, 2, true},
+        {u.TeThemeSpeedButton7, AssetPaths::glyphHelpCompact, 2, true},
+        {u.TeThemeSpeedButton4, AssetPaths::glyphAboutLarge, 2, true},
+        {u.TeThemeSpeedButton6, AssetPaths::glyphAboutCompact, 2, true},
+        {u.TeThemeSpeedButton24, AssetPaths::glyphHomePageLarge, 2, false},
+        {u.TeThemeSpeedButton9, AssetPaths::glyphHomePageCompact, 2, false},
+        {u.TeThemeSpeedButton22, AssetPaths::glyphExitLarge, 1, true},
+        {u.TeThemeSpeedButton8, AssetPaths::glyphExitCompact, 1, true},
+        {u.TeThemeSpeedB_SearchTitle, AssetPaths::glyphSearch, 1, true},
+        {u.TeThemeSpeedB_SearchContent, AssetPaths::glyphSearch, 1, true},
+    };
+    for (const Glyph& g : glyphs) {
+        g.button->setNumGlyphs(g.images);
+        g.button->setGlyph(QPixmap(QString(g.asset)));
+        g.button->setShowHint(g.showHint);
+    }
+    for (ThemeSpeedButton* b : u.Panel13->findChildren<ThemeSpeedButton*>()) {
+        b->setFont(pixelFont(hei, 11));
+    }
+
+    u.RzSplitter1->setSplitterWidth(7);
+    u.RzSplitter1->setColor(QColor(239, 239, 239));
+    u.RzSplitter1->setHotSpotHighlight(QColor(128, 128, 192));
+    u.RzSplitter1->setHotSpotVisible(true);
+    u.RzSplitter1->setInitialPercent(26);
+
+    u.RzPageControl1->setStyleSheet(QStringLiteral(
+        "QTabWidget::pane { border: 1px solid rgb(145,155,156); background: rgb(247,246,245); }"
+        "QTabBar::tab { height: 19px; padding: 0 8px; background: rgb(247,246,245);"
+        " border: 1px solid rgb(145,155,156); border-top-left-radius: 5px;"
+        " border-top-right-radius: 5px; }"
+        "QTabBar::tab:selected { border-top: 3px solid rgb(255,199,60); }"
+        "QTabBar::tab:hover { background: rgb(255,236,190); }"));
+    u.Panel14->setBackgroundRole(QPalette::Base);
+    u.Panel13->setBackgroundRole(QPalette::Base);
+
+    u.RzMarqueeStatus1->setScrollDelay(50);
+    u.RzMarqueeStatus1->setText(ProductSettings::instance().marquee());
+    u.StsNotes->setGlyph(QPixmap(AssetPaths::imageListEntry(6)));
+    u.ListV_SearchTitle->setColumnWidth(0, 128);
+    u.ListV_SearchTitle->setColumnWidth(1, 256);
+    u.ListV_Content->setColumnWidth(0, 128);
+    u.ListV_Content->setColumnWidth(1, 256);
+    nameForScreenReaders(window);
+}
+
+void WindowLook::applySkin(QWidget& window, const library::LibraryPath& skinFile) {
+    const auto native = skinFile.resolve();
+    if (!native) return;
+    window.setStyleSheet(QString::fromUtf8(library::FileBytes::read(*native, skinFile.text())));
+}
+
+QIcon WindowLook::treeNodeIcon() {
+    AssetPaths::init();
+    return QIcon(AssetPaths::imageListEntry(0));
+}
+
+}  // namespace app

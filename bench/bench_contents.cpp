@@ -1,0 +1,125 @@
+// Loads a generated 100,000-line contents file into a QTreeView through
+// ContentsModel and prints the time beside a plain newline count over the
+// same file, so the figures can be read against the machine's raw speed.
+
+#include "display/contents_model.h"
+#include "library/contents_file.h"
+#include "library/file_bytes.h"
+#include "library/library_names.h"
+#include "library/library_paths.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTreeView>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int kLines = 100000;
+constexpr int kRuns = 7;
+
+// Sections, chapters and topics with GBK titles, depths 0..6, going back up
+// by several levels at times as a real book does.
+QByteArray generateContents()
+{
+    const QByteArray section = QByteArrayLiteral("\xB5\xDA");              // 第
+    const QByteArray title = QByteArrayLiteral("\xBD\xDA \xB1\xEA\xCC\xE2");  // 节 标题
+    QByteArray bytes;
+    bytes.reserve(kLines * 24);
+    int depth = 0;
+    quint32 seed = 12345;
+    for (int i = 0; i < kLines; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const int roll = int((seed >> 16) % 100);
+        if (i == 0 || roll < 2)
+            depth = 0;
+        else if (roll < 45 && depth < 6)
+            depth += 1;
+        else if (roll < 70)
+            depth = std::max(1, depth - int((seed >> 8) % 3) - 1);
+        bytes.append(depth, '\t');
+        bytes.append(section);
+        bytes.append(QByteArray::number(i));
+        bytes.append(title);
+        bytes.append("\r\n");
+    }
+    return bytes;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    const library::LibraryPaths paths(QFile::encodeName(dir.path()));
+    const library::LibraryPath contentsPath = paths.path(library::names::kContentsFile);
+    {
+        QFile file(contentsPath.text());
+        if (!file.open(QIODevice::WriteOnly) || file.write(generateContents()) < 0)
+            return 1;
+    }
+
+    QList<double> countTimes, parseTimes, modelTimes, viewTimes, totalTimes;
+    qsizetype newlines = 0;
+    int nodes = 0;
+    int topLevel = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        QElapsedTimer timer;
+
+        timer.start();
+        const QByteArray bytes = library::FileBytes::read(*contentsPath.resolve(), contentsPath.text());
+        newlines = bytes.count('\n');
+        countTimes.append(double(timer.nsecsElapsed()) / 1e6);
+
+        QTreeView view;
+        view.resize(300, 800);
+        display::ContentsModel model;
+        view.setModel(&model);
+        view.show();
+        QApplication::processEvents();
+
+        timer.start();
+        library::ContentsFile::Result result = library::ContentsFile::loadFile(contentsPath);
+        const double parsed = double(timer.nsecsElapsed()) / 1e6;
+        model.setNodes(std::move(result.nodes));
+        const double modelled = double(timer.nsecsElapsed()) / 1e6;
+        view.doItemsLayout();
+        view.viewport()->repaint();
+        QApplication::processEvents();
+        const double shown = double(timer.nsecsElapsed()) / 1e6;
+
+        parseTimes.append(parsed);
+        modelTimes.append(modelled - parsed);
+        viewTimes.append(shown - modelled);
+        totalTimes.append(shown);
+        nodes = model.nodeCount();
+        topLevel = model.rowCount();
+    }
+
+    QTextStream out(stdout);
+    out << "contents file: " << nodes << " nodes (" << topLevel << " top-level), " << newlines << " line breaks\n";
+    out << "median of " << kRuns << " runs, milliseconds:\n";
+    out << "  newline count (read + count):      " << median(countTimes) << '\n';
+    out << "  load into tree view, total:         " << median(totalTimes) << '\n';
+    out << "    read and parse:                   " << median(parseTimes) << '\n';
+    out << "    model (child index arrays):       " << median(modelTimes) << '\n';
+    out << "    view layout and first paint:      " << median(viewTimes) << '\n';
+    return 0;
+}

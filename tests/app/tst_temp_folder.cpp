@@ -1,0 +1,198 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/temp_folder.h"
+#include "library/error.h"
+
+using app::TempFolder;
+
+namespace {
+
+// The mode bits of path itself (not of what a link points to), or -1.
+int modeOf(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return -1;
+    return int(info.st_mode & 07777);
+}
+
+bool setMode(const QString& path, int mode) {
+    return ::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0;
+}
+
+QString errorOf(const QString& base, uint userId) {
+    try {
+        TempFolder::createIn(base, userId);
+    } catch (const library::Error& e) {
+        return e.text();
+    }
+    return QString();
+}
+
+}  // namespace
+
+class TestTempFolder : public QObject {
+    Q_OBJECT
+
+    const uint m_uid = TempFolder::currentUserId();
+
+    QString folderIn(const QTemporaryDir& base) const {
+        return base.path() + QStringLiteral("/quillmere-%1").arg(m_uid);
+    }
+
+private Q_SLOTS:
+    void createsPrivateFolder() {
+        QTemporaryDir base;
+        QVERIFY(base.isValid());
+        // A strict umask must not leave the folder unwritable.
+        const mode_t oldMask = ::umask(0277);
+        const QString path = TempFolder::createIn(base.path(), m_uid);
+        ::umask(oldMask);
+        QCOMPARE(path, folderIn(base) + QLatin1Char('/'));
+        QVERIFY(QFileInfo(path).isDir());
+        QCOMPARE(modeOf(folderIn(base)), 0700);
+    }
+
+    void reusesItsFolder() {
+        QTemporaryDir base;
+        const QString first = TempFolder::createIn(base.path(), m_uid);
+        QFile page(TempFolder::topicPageFile(first));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write("<html></html>");
+        page.close();
+
+        QCOMPARE(TempFolder::createIn(base.path() + QLatin1Char('/'), m_uid), first);
+        QVERIFY(QFile::exists(first + QStringLiteral("Temp.dll")));
+        QCOMPARE(modeOf(folderIn(base)), 0700);
+    }
+
+    void tightensLooseMode_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("world-readable") << 0755;
+        QTest::newRow("world-writable") << 0777;
+        QTest::newRow("sticky and open") << 01777;
+        QTest::newRow("group search") << 0710;
+        QTest::newRow("not writable") << 0500;
+    }
+
+    void tightensLooseMode() {
+        QFETCH(int, mode);
+        QTemporaryDir base;
+        QVERIFY(QDir(base.path()).mkdir(QStringLiteral("quillmere-%1").arg(m_uid)));
+        QVERIFY(setMode(folderIn(base), mode));
+        QCOMPARE(modeOf(folderIn(base)), mode);
+
+        QCOMPARE(TempFolder::createIn(base.path(), m_uid), folderIn(base) + QLatin1Char('/'));
+        QCOMPARE(modeOf(folderIn(base)), 0700);
+    }
+
+    void refusesWhatIsNotItsFolder_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("link to a folder") << "link"
+                                          << "is a link";
+        QTest::newRow("dangling link") << "dangling"
+                                       << "is a link";
+        QTest::newRow("plain file") << "file"
+                                    << "is not a folder";
+    }
+
+    // A link planted in place of the folder is refused, and what it points to
+    // is left as it was.
+    void refusesWhatIsNotItsFolder() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir base;
+        const QString path = folderIn(base);
+        const QString target = base.path() + QStringLiteral("/elsewhere");
+        if (kind == QLatin1String("link")) {
+            QVERIFY(QDir().mkdir(target));
+            QVERIFY(setMode(target, 0755));
+        }
+        if (kind == QLatin1String("file")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else {
+            QVERIFY(QFile::link(target, path));
+        }
+
+        const QString error = errorOf(base.path(), m_uid);
+        QVERIFY2(error.contains(path), qPrintable(error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        if (kind == QLatin1String("link")) QCOMPARE(modeOf(target), 0755);
+        if (kind == QLatin1String("dangling")) QVERIFY(!QFileInfo::exists(target));
+    }
+
+    // The owner is checked against the expected user: a folder of someone
+    // else is refused and keeps its mode.
+    void refusesAnotherUsersFolder() {
+        QTemporaryDir base;
+        const uint otherUid = m_uid + 4242;
+        const QString path = base.path() + QStringLiteral("/quillmere-%1").arg(otherUid);
+        QVERIFY(QDir().mkdir(path));
+        QVERIFY(setMode(path, 0755));
+
+        const QString error = errorOf(base.path(), otherUid);
+        QVERIFY2(error.contains(path), qPrintable(error));
+        QVERIFY2(error.contains(QLatin1String("belongs to another user")), qPrintable(error));
+        QCOMPARE(modeOf(path), 0755);
+    }
+
+    // The same with a folder that truly has another owner (root can make one).
+    void refusesFolderChownedToAnotherUser() {
+        if (::geteuid() != 0) QSKIP("only root can give a folder to another user");
+        QTemporaryDir base;
+        QVERIFY(QDir(base.path()).mkdir(QStringLiteral("quillmere-%1").arg(m_uid)));
+        QCOMPARE(::chown(QFile::encodeName(folderIn(base)).constData(), m_uid + 4242, gid_t(-1)),
+                 0);
+
+        const QString error = errorOf(base.path(), m_uid);
+        QVERIFY2(error.contains(QLatin1String("belongs to another user")), qPrintable(error));
+    }
+
+    void missingBaseIsAnError() {
+        QTemporaryDir base;
+        const QString missing = base.path() + QStringLiteral("/gone");
+        const QString error = errorOf(missing, m_uid);
+        QVERIFY2(error.startsWith(QLatin1String("Cannot create the temporary folder ") + missing),
+                 qPrintable(error));
+    }
+
+    // The program's own folder: under the runtime folder when there is one.
+    void createUsesTheUsersFolder() {
+        const QString path = TempFolder::create();
+        QVERIFY(path.endsWith(QStringLiteral("/quillmere-%1/").arg(m_uid)));
+        const QString base = path.chopped(QStringLiteral("quillmere-%1/").arg(m_uid).size());
+        const QString expected =
+            qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")
+                ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
+                : QDir::tempPath();
+        QVERIFY2(QDir(base) == QDir(expected), qPrintable(path));
+        QCOMPARE(modeOf(path.chopped(1)), 0700);
+        QCOMPARE(TempFolder::create(), path);
+    }
+
+    void topicPageFile_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("folder") << "/run/user/1000/quillmere-1000/"
+                                << "/run/user/1000/quillmere-1000/Temp.dll";
+        // No temp folder: the file is in the current folder.
+        QTest::newRow("none") << ""
+                              << "Temp.dll";
+    }
+
+    void topicPageFile() {
+        QFETCH(QString, folder);
+        QFETCH(QString, file);
+        QCOMPARE(TempFolder::topicPageFile(folder), file);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTempFolder)
+#include "tst_temp_folder.moc"

@@ -1,0 +1,102 @@
+#pragma once
+
+// Shared set-up of the main-window tests: a copy of the built sample library
+// in a folder of the test's own (so a test may remove a file from it), a
+// private temp folder, and message boxes captured instead of shown.
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include "app/message_box.h"
+#include "app/tmain.h"
+#include "app/window_look.h"
+
+namespace fixture {
+
+struct ShownMessage {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon;
+};
+
+// Captures every message box; the answer to a warning is set beforehand.
+class MessageCapture {
+public:
+    MessageCapture() {
+        app::MessageBox::setPresenter([this](QWidget*, const QString& title, const QString& text,
+                                             QMessageBox::Icon icon, QMessageBox::StandardButtons) {
+            messages.append({title, text, icon});
+            return answer;
+        });
+    }
+    ~MessageCapture() { app::MessageBox::setPresenter({}); }
+    QStringList texts() const {
+        QStringList out;
+        for (const auto& m : messages) out << m.text;
+        return out;
+    }
+    QList<ShownMessage> messages;
+    QMessageBox::StandardButton answer = QMessageBox::Ok;
+};
+
+inline void copyTree(const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(source);
+        if (it.fileInfo().isDir()) {
+            QDir().mkpath(target);
+        } else {
+            QFile::copy(source, target);
+        }
+    }
+}
+
+// A program folder holding a copy of the sample library (no executables).
+class Library {
+public:
+    Library() {
+        const QDir built(QStringLiteral(QM_SAMPLE_LIBRARY));
+        for (const QFileInfo& entry :
+             built.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+            if (entry.isExecutable() && entry.isFile()) continue;
+            if (entry.isDir()) {
+                copyTree(entry.filePath(), folder.path() + QLatin1Char('/') + entry.fileName());
+            } else {
+                QFile::copy(entry.filePath(), folder.path() + QLatin1Char('/') + entry.fileName());
+            }
+        }
+    }
+    QString path() const { return folder.path() + QLatin1Char('/'); }
+    QString file(const QString& relative) const { return path() + relative; }
+    bool remove(const QString& relative) const {
+        QFileInfo info(file(relative));
+        if (info.isDir()) return QDir(info.filePath()).removeRecursively();
+        return QFile::remove(info.filePath());
+    }
+
+private:
+    QTemporaryDir folder;
+};
+
+struct Window {
+    explicit Window(const Library& library, int screenWidth = 1024) : width(screenWidth) {
+        app::TMain::Environment env{library::LibraryPaths(QFile::encodeName(library.path())),
+                                    [this] { return temp.path() + QLatin1Char('/'); },
+                                    [this] { return width; }};
+        main = std::make_unique<app::TMain>(std::move(env));
+    }
+    QTemporaryDir temp;
+    int width;
+    std::unique_ptr<app::TMain> main;
+};
+
+}  // namespace fixture
