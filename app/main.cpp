@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
     QObject::connect(&guard, &app::SingleInstance::raiseRequested, &main,
                      [&main] { app::SingleInstance::raiseWindow(&main); });
     main.showMaximized();
+    main.activateWindow();
     app::TAbout about(&main);
     main.setAbout(&about);
     return QApplication::exec();

@@ -107,6 +107,7 @@ void TMain::buildWindow() {
                                                        *m_ui->DBMemo1, m_query1);
 
     m_ui->RzPageControl1->tabBar()->installEventFilter(this);
+    m_ui->Label10->installEventFilter(this);
     if (auto* app = qGuiApp) {
         connect(app, &QGuiApplication::applicationStateChanged, this,
                 [this](Qt::ApplicationState state) {
@@ -342,6 +343,12 @@ bool TMain::eventFilter(QObject* watched, QEvent* e) {
             m_ui->RzPageControl1->tabBar()->tabAt(mouse->position().toPoint()) >= 0) {
             ErrorDisplay::guard(this, [this] { RzPageControl1Click(); });
         }
+    }
+    // The click area on the header strip has no click of its own.
+    if (watched == m_ui->Label10 && e->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton &&
+        m_ui->Label10->rect().contains(static_cast<QMouseEvent*>(e)->position().toPoint())) {
+        ErrorDisplay::guard(this, [this] { Label10Click(); });
     }
     return QWidget::eventFilter(watched, e);
 }

@@ -141,6 +141,13 @@ void WindowLook::apply(Ui::TMain& u) {
     u.Panel14->setBackgroundRole(QPalette::Base);
     u.Panel13->setBackgroundRole(QPalette::Base);
 
+    // The Enter buttons of the search pages stay 1 x 1 whatever the skin says
+    // about push buttons.
+    for (QPushButton* enter : {u.Button2, u.Button3}) {
+        enter->setStyleSheet(QStringLiteral("min-height: 0px; min-width: 0px; padding: 0px; border: none;"));
+        enter->setFixedSize(1, 1);
+    }
+
     u.RzMarqueeStatus1->setScrollDelay(50);
     u.RzMarqueeStatus1->setText(ProductSettings::instance().marquee());
     u.StsNotes->setGlyph(QPixmap(AssetPaths::imageListEntry(6)));

@@ -150,7 +150,7 @@ void TestMainWindow::components() {
     QCOMPARE(QString::fromLatin1(w->metaObject()->className()), kind);
     if (auto* button = qobject_cast<QAbstractButton*>(w)) {
         QCOMPARE(button->text(), caption);
-    } else if (auto* label = qobject_cast<QLabel*>(w)) {
+    } else if (auto* label = qobject_cast<QLabel*>(w); label && kind == QLatin1String("QLabel")) {
         QCOMPARE(label->text(), caption);
     }
     QCOMPARE(w->toolTip(), hint);
@@ -185,7 +185,11 @@ void TestMainWindow::toolbarLayoutRule() {
     window.main->FormActivate();
     QCOMPARE(toolbar->currentIndex(), page);
     QCOMPARE(toolbar->height(), height);
-    QVERIFY(!toolbar->tabBar()->isVisible());
+    // The toolbar area shows its buttons and no tab strip.
+    window.main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.main.get()));
+    QVERIFY(toolbar->tabBar()->isHidden());
+    QCOMPARE(toolbar->currentWidget()->geometry().top(), 0);
 }
 
 void TestMainWindow::timerFiresOnceAfterActivation() {

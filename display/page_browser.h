@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QTextBrowser>
+
+#include <optional>
+
+class QMenu;
+
+namespace display {
+
+// The view that holds a page of the frame viewer. Every resource it asks for
+// (pictures, style sheets, imports) is found through the library resolver,
+// so that a book written for a file system that ignores case shows
+// complete here; nothing is ever fetched from the network.
+class PageBrowser : public QTextBrowser {
+    Q_OBJECT
+public:
+    explicit PageBrowser(QWidget* parent = nullptr);
+
+    // Native bytes of the program folder, ending in '/'.
+    void setProgramFolder(const QByteArray& folder) { m_programFolder = folder; }
+    // Native bytes of the folder of the shown file, ending in '/'; relative
+    // addresses of the page are taken from there.
+    void setPageFolder(const QByteArray& folder);
+
+    // The native path of the file an address of the page stands for, or
+    // nothing when it is no local file or none exists. Relative addresses
+    // count from the page folder; '\' separates like '/'.
+    std::optional<QByteArray> locate(const QUrl& url) const;
+    // The text of the style sheet at the address, empty when there is none.
+    QString styleSheetText(const QUrl& url) const;
+
+    void setPopupMenu(QMenu* menu);
+
+    // The decoder for a declared character set. The book is GBK: no
+    // declaration, a GBK name or one the platform does not know all read as
+    // GB18030, its superset.
+    static QStringDecoder decoderForCharset(QByteArrayView charset);
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    std::optional<QByteArray> readResource(const QUrl& url) const;
+
+    QByteArray m_programFolder;
+    QByteArray m_pageFolder;
+    QPointer<QMenu> m_popupMenu;
+};
+
+}  // namespace display

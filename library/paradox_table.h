@@ -1,0 +1,63 @@
+#pragma once
+
+#include "library/paradox_types.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace library {
+
+// A Paradox table (.DB, with its memo file .MB when it has one), opened
+// read-only. Nothing in the files is trusted: every count, offset and
+// pointer is checked against the file sizes before it is used, so a damaged
+// table ends in an Error that names the table, never in a crash or a hang.
+// Records come in the order of the table's block chain.
+class ParadoxTable {
+public:
+    // `path`: native bytes of the .DB file. `displayPath`: how messages name
+    // the table (the decoded path when empty). `memoPath`: native bytes of
+    // the memo file; when empty it is looked for beside the table, with the
+    // same base name and the extension .MB in any letter case.
+    explicit ParadoxTable(const QByteArray& path, const QString& displayPath = {},
+                          const QByteArray& memoPath = {});
+    ~ParadoxTable();
+    ParadoxTable(ParadoxTable&&) noexcept;
+    ParadoxTable& operator=(ParadoxTable&&) noexcept;
+
+    const QString& displayPath() const;
+
+    // Table level as 30, 35, 40, 50 or 70.
+    int fileVersion() const;
+    // 0 keyed, 2 unkeyed.
+    int fileType() const;
+    // 0 when the table does not say.
+    int codePage() const;
+    int recordSize() const;
+    const QByteArray& tableName() const;
+    const QList<ParadoxFieldSpec>& fields() const;
+    // The field whose name equals `name` ignoring ASCII case, or -1.
+    int fieldIndex(QByteArrayView name) const;
+
+    bool isEncrypted() const;
+    // Whether `password` gives the key the table was encrypted with. An
+    // unencrypted table accepts every password.
+    bool acceptsPassword(QByteArrayView password) const;
+
+    int recordCount() const;
+    // Throws Error when the value's memo cannot be read.
+    ParadoxValue value(int record, int field) const;
+
+    // Oddities that do not stop reading.
+    const QStringList& warnings() const;
+
+private:
+    struct Data;
+    std::unique_ptr<Data> d;
+};
+
+}  // namespace library

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "library/library_paths.h"
+#include "library/statement.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+
+#include <memory>
+#include <optional>
+
+namespace library {
+
+class ParadoxTable;
+class TableSession;
+
+// A query on the content table TOC1.DB of a database folder, used the way
+// the windows use theirs: close, point at the folder, set the statement,
+// open, then walk the records with first/next/eof and read fields by name.
+// Records come in the table's order.
+class Query {
+public:
+    explicit Query(const TableSession& session);
+    ~Query();
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    void close();
+    // Forgets the statement (and closes).
+    void clearStatement();
+    // The database folder: the program folder followed by the database
+    // folder's name. Closes the query.
+    void setDatabaseName(const LibraryPath& folder);
+    // Closes the query.
+    void setStatement(const Statement& statement);
+
+    // Runs the statement and stands on the first record. Throws Error when
+    // the folder, the table or its memo file is missing, when the table is
+    // damaged or no registered password opens it.
+    void open();
+
+    bool isOpen() const;
+    void first();
+    // Past the last record eof() turns true and the last record stays current.
+    void next();
+    bool eof() const;
+    int recordCount() const;
+
+    // The current record's field, names matched ignoring case: raw bytes,
+    // empty for a blank field, and empty when the result has no record.
+    // Throws Error for a field the statement does not select, or when the
+    // query is not open.
+    QByteArray fieldByName(QByteArrayView name) const;
+
+private:
+    const TableSession& m_session;
+    LibraryPath m_folder;
+    std::optional<Statement> m_statement;
+
+    std::unique_ptr<ParadoxTable> m_table;
+    // Table record numbers of the result, in table order.
+    QList<int> m_rows;
+    // Table field numbers the statement selects.
+    QList<int> m_fields;
+    int m_position = 0;
+    bool m_eof = true;
+};
+
+}  // namespace library

@@ -1,0 +1,11 @@
+#include "library/table_session.h"
+
+namespace library {
+
+void TableSession::addPassword(const QByteArray& password)
+{
+    if (!password.isEmpty() && !m_passwords.contains(password))
+        m_passwords.append(password);
+}
+
+}  // namespace library

@@ -1,0 +1,523 @@
+#include "library/paradox_crypto.h"
+#include "library/paradox_table.h"
+#include "library/paradox_writer.h"
+#include "paradox_fixture.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace library;
+using namespace paradox_fixture;
+
+namespace {
+
+QString samplesDir() { return QStringLiteral(QM_SHARED_DIR "/paradox-samples"); }
+
+// The type names of the independent reader's reports.
+QString typeName(ParadoxType type)
+{
+    switch (type) {
+    case ParadoxType::Alpha: return QStringLiteral("Alpha");
+    case ParadoxType::Date: return QStringLiteral("Date");
+    case ParadoxType::Short: return QStringLiteral("Short");
+    case ParadoxType::Long: return QStringLiteral("Long");
+    case ParadoxType::Currency: return QStringLiteral("Currency");
+    case ParadoxType::Number: return QStringLiteral("Number");
+    case ParadoxType::Logical: return QStringLiteral("Logical");
+    case ParadoxType::Memo: return QStringLiteral("MemoBLOb");
+    case ParadoxType::Blob: return QStringLiteral("BLOb");
+    case ParadoxType::FmtMemo: return QStringLiteral("FmtMemoBLOb");
+    case ParadoxType::Ole: return QStringLiteral("OLE");
+    case ParadoxType::Graphic: return QStringLiteral("Graphic");
+    case ParadoxType::Time: return QStringLiteral("Time");
+    case ParadoxType::Timestamp: return QStringLiteral("TimeStamp");
+    case ParadoxType::AutoInc: return QStringLiteral("AutoInc");
+    case ParadoxType::Bcd: return QStringLiteral("BCD");
+    case ParadoxType::Bytes: return QStringLiteral("Bytes");
+    }
+    return {};
+}
+
+// The fixture table: 150 records in three blocks of 63 (ID Long, Title A40,
+// Body M20 with a 10-byte leader). Record 0's body has a block of its own,
+// record 1's an entry of a shared block, record 2's stays in the record.
+constexpr int kRecords = 150;
+constexpr int kRecordSize = 4 + 40 + 20;
+constexpr int kHeaderSize = 0x800;
+constexpr int kBlockSize = 4096;
+constexpr int kPerBlock = (kBlockSize - 6) / kRecordSize;
+constexpr int kBodyTail = 4 + 40 + 10;
+
+QByteArray bodyOf(int record)
+{
+    if (record == 0)
+        return patternBytes(3000, 1);
+    if (record == 1)
+        return patternBytes(100, 2);
+    if (record == 2)
+        return QByteArrayLiteral("short");
+    return patternBytes(11 + (record * 37) % 700, quint32(record));
+}
+
+QByteArray idOf(int record)
+{
+    QByteArray id(4, '\0');
+    id[0] = char(0x80);
+    id[2] = char((record + 1) >> 8);
+    id[3] = char((record + 1) & 0xFF);
+    return id;
+}
+
+void writeFixture(const QString& dbPath, const QByteArray& password = {})
+{
+    const QList<ParadoxFieldSpec> fields{{"ID", ParadoxType::Long, 4},
+                                         {"Title", ParadoxType::Alpha, 40},
+                                         {"Body", ParadoxType::Memo, 20}};
+    QList<QList<QByteArray>> records;
+    for (int r = 0; r < kRecords; ++r)
+        records.append({idOf(r), "Title " + QByteArray::number(r), bodyOf(r)});
+    ParadoxWriteOptions options;
+    options.password = password;
+    writeParadoxTable(dbPath, fields, records, options);
+}
+
+qsizetype blockAt(int block) { return kHeaderSize + qsizetype(block - 1) * kBlockSize; }
+qsizetype recordAt(int record) { return blockAt(record / kPerBlock + 1) + 6 + (record % kPerBlock) * kRecordSize; }
+
+// A damage done to the plain fixture's files (.DB, .MB).
+using Damage = std::function<void(QByteArray& db, QByteArray& mb)>;
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Damage)
+
+class TestParadoxTable : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void readsSamples_data();
+    void readsSamples();
+    void checksSamplePassword();
+    void decryptsSampleBlocks();
+    void rejectsMalformedSamples_data();
+    void rejectsMalformedSamples();
+    void readsFixture_data();
+    void readsFixture();
+    void rejectsDamage_data();
+    void rejectsDamage();
+    void reportsMissingMemoFile();
+    void refusesForeignKey();
+    void followsChainNotPhysicalOrder();
+    void findsMemoFileInAnyCase();
+    void survivesRandomDamage_data();
+    void survivesRandomDamage();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestParadoxTable::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    writeFixture(m_dir.filePath(QStringLiteral("PLAIN.DB")));
+    writeFixture(m_dir.filePath(QStringLiteral("SECRET.DB")), "abc");
+}
+
+void TestParadoxTable::readsSamples_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("expected");
+    const QDir expected(samplesDir() + QStringLiteral("/expected"));
+    if (!expected.exists())
+        QSKIP("paradox samples not present");
+    const QStringList files = expected.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+    QVERIFY(!files.isEmpty());
+    for (const QString& file : files) {
+        QString relative = file.chopped(5);
+        relative.replace(QStringLiteral("__"), QStringLiteral("/"));
+        QTest::newRow(qPrintable(relative)) << samplesDir() + QLatin1Char('/') + relative << expected.filePath(file);
+    }
+}
+
+void TestParadoxTable::readsSamples()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, expected);
+    const QJsonObject want = QJsonDocument::fromJson(readAll(expected)).object();
+    QVERIFY(!want.isEmpty());
+
+    const ParadoxTable t(QFile::encodeName(table), table);
+    QCOMPARE(t.fileVersion(), want[QStringLiteral("fileversion")].toInt());
+    QCOMPARE(t.fileType(), want[QStringLiteral("filetype")].toInt());
+    QCOMPARE(t.codePage(), want[QStringLiteral("codepage")].toInt());
+    QCOMPARE(t.isEncrypted(), want[QStringLiteral("encrypted")].toBool());
+    QCOMPARE(t.recordCount(), want[QStringLiteral("num_records")].toInt());
+    QCOMPARE(t.recordSize(), want[QStringLiteral("recordsize")].toInt());
+    QCOMPARE(QString::fromLatin1(t.tableName()), want[QStringLiteral("tablename")].toString());
+    QCOMPARE(t.warnings(), QStringList());
+
+    const QJsonArray fields = want[QStringLiteral("fields")].toArray();
+    QCOMPARE(t.fields().size(), fields.size());
+    for (int f = 0; f < fields.size(); ++f) {
+        const QJsonObject field = fields[f].toObject();
+        QCOMPARE(QString::fromLatin1(t.fields()[f].name), field[QStringLiteral("name")].toString());
+        QCOMPARE(typeName(t.fields()[f].type), field[QStringLiteral("type")].toString());
+        QCOMPARE(t.fields()[f].length, field[QStringLiteral("len")].toInt());
+    }
+
+    const QJsonArray records = want[QStringLiteral("records")].toArray();
+    QCOMPARE(records.size(), t.recordCount());
+    for (int r = 0; r < records.size(); ++r) {
+        const QJsonArray values = records[r].toArray();
+        for (int f = 0; f < values.size(); ++f) {
+            const QJsonObject v = values[f].toObject();
+            const ParadoxValue got = t.value(r, f);
+            const QByteArray where = "record " + QByteArray::number(r) + " field " + QByteArray::number(f);
+            QVERIFY2(got.isNull == v[QStringLiteral("null")].toBool(), where.constData());
+            QVERIFY2(got.bytes.size() == v[QStringLiteral("len")].toInt(), where.constData());
+            const QByteArray sha = QCryptographicHash::hash(got.bytes, QCryptographicHash::Sha256).toHex();
+            QVERIFY2(QString::fromLatin1(sha) == v[QStringLiteral("sha256")].toString(), where.constData());
+        }
+    }
+}
+
+void TestParadoxTable::checksSamplePassword()
+{
+    const QString path = samplesDir() + QStringLiteral("/generated-by-pxlib/GBK_PW_secret.DB");
+    if (!QFile::exists(path))
+        QSKIP("paradox samples not present");
+    const ParadoxTable table(QFile::encodeName(path));
+    QVERIFY(table.isEncrypted());
+    QVERIFY(table.acceptsPassword("secret"));
+    QVERIFY(!table.acceptsPassword("Secret"));
+    QVERIFY(!table.acceptsPassword("secre"));
+    QVERIFY(!table.acceptsPassword(""));
+
+    const ParadoxTable plain(QFile::encodeName(samplesDir() + QStringLiteral("/generated-by-pxlib/GBK_PLAIN.DB")));
+    QVERIFY(!plain.isEncrypted());
+    QVERIFY(plain.acceptsPassword("anything"));
+}
+
+// The stored and decrypted bytes of a table written by another program.
+void TestParadoxTable::decryptsSampleBlocks()
+{
+    const QByteArray db = readAll(samplesDir() + QStringLiteral("/paradoxdriver/encrypt/encryptedmemo.db"));
+    const QByteArray mb = readAll(samplesDir() + QStringLiteral("/paradoxdriver/encrypt/encryptedmemo.mb"));
+    if (db.isEmpty() || mb.isEmpty())
+        QSKIP("paradox samples not present");
+    const quint32 key = u32(db, 0x5C);
+    QCOMPARE(key, 0x0A25E09Au);
+    const ParadoxCrypto crypto(key);
+
+    QByteArray block = db.mid(u16(db, 2), 1024);
+    QCOMPARE(block.left(16).toHex(), QByteArrayLiteral("682d53520bad5cda0bc2c7036643f354"));
+    crypto.decryptBlock(block.data(), block.size(), 1);
+    QCOMPARE(block.left(16).toHex(), QByteArrayLiteral("00000000fa0020546865205041524144"));
+    crypto.encryptBlock(block.data(), block.size(), 1);
+    QCOMPARE(block, db.mid(u16(db, 2), 1024));
+
+    QByteArray head(256, Qt::Uninitialized);
+    crypto.decryptMemo(mb.constData(), head.data(), head.size());
+    QCOMPARE(head.left(16).toHex(), QByteArrayLiteral("00010001008273020029000010001000"));
+}
+
+void TestParadoxTable::rejectsMalformedSamples_data()
+{
+    QTest::addColumn<QString>("table");
+    const QDir malformed(samplesDir() + QStringLiteral("/malformed"));
+    if (!malformed.exists())
+        QSKIP("paradox samples not present");
+    const QStringList files = malformed.entryList({QStringLiteral("*.db")}, QDir::Files, QDir::Name);
+    QVERIFY(!files.isEmpty());
+    for (const QString& file : files)
+        QTest::newRow(qPrintable(file)) << malformed.filePath(file);
+}
+
+void TestParadoxTable::rejectsMalformedSamples()
+{
+    QFETCH(QString, table);
+    const QString error = errorOf([&] { readEverything(table); });
+    QVERIFY2(!error.isNull(), "a damaged table read without an error");
+    QVERIFY2(error.contains(table), qPrintable(error));
+}
+
+void TestParadoxTable::readsFixture_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("encrypted");
+    QTest::newRow("plain") << QStringLiteral("PLAIN.DB") << false;
+    QTest::newRow("encrypted") << QStringLiteral("SECRET.DB") << true;
+}
+
+void TestParadoxTable::readsFixture()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, encrypted);
+    const ParadoxTable table(QFile::encodeName(m_dir.filePath(file)));
+    QCOMPARE(table.isEncrypted(), encrypted);
+    QCOMPARE(table.acceptsPassword("abc"), true);
+    QCOMPARE(table.acceptsPassword("abd"), !encrypted);
+    QCOMPARE(table.recordCount(), kRecords);
+    QCOMPARE(table.fieldIndex("title"), 1);
+    QCOMPARE(table.fieldIndex("BODY"), 2);
+    QCOMPARE(table.fieldIndex("Bod"), -1);
+    QCOMPARE(table.warnings(), QStringList());
+    for (int r = 0; r < kRecords; ++r) {
+        QCOMPARE(table.value(r, 0).bytes, idOf(r));
+        QCOMPARE(table.value(r, 1).bytes, "Title " + QByteArray::number(r));
+        QCOMPARE(table.value(r, 2).bytes, bodyOf(r));
+    }
+}
+
+void TestParadoxTable::rejectsDamage_data()
+{
+    QTest::addColumn<Damage>("damage");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("empty file") << Damage([](QByteArray& db, QByteArray&) { db.clear(); })
+                                << QStringLiteral("not a Paradox table");
+    QTest::newRow("cut inside the header") << Damage([](QByteArray& db, QByteArray&) { db.truncate(0x40); })
+                                           << QStringLiteral("not a Paradox table");
+    QTest::newRow("cut after the header") << Damage([](QByteArray& db, QByteArray&) { db.truncate(kHeaderSize); })
+                                          << QStringLiteral("blocks do not fit");
+    QTest::newRow("cut inside the last block") << Damage([](QByteArray& db, QByteArray&) { db.chop(100); })
+                                               << QStringLiteral("blocks do not fit");
+    QTest::newRow("garbage") << Damage([](QByteArray& db, QByteArray&) { db = patternBytes(8192, 99); })
+                             << QStringLiteral("not a Paradox table");
+    QTest::newRow("unknown version") << Damage([](QByteArray& db, QByteArray&) { db[0x39] = 0x20; })
+                                     << QStringLiteral("unknown version");
+    QTest::newRow("index file") << Damage([](QByteArray& db, QByteArray&) { db[0x04] = 1; })
+                                << QStringLiteral("file type 1");
+    QTest::newRow("block size 0") << Damage([](QByteArray& db, QByteArray&) { db[0x05] = 0; })
+                                  << QStringLiteral("block size");
+    QTest::newRow("no fields") << Damage([](QByteArray& db, QByteArray&) { putU16(db, 0x21, 0); })
+                               << QStringLiteral("0 fields");
+    QTest::newRow("header beyond the file") << Damage([](QByteArray& db, QByteArray&) { putU16(db, 0x02, 0xFFFF); })
+                                            << QStringLiteral("header is longer");
+    QTest::newRow("names beyond the header")
+        << Damage([](QByteArray& db, QByteArray&) { putU16(db, 0x02, 0x78 + 6 * 3 + 265 + 4); })
+        << QStringLiteral("field names run past");
+    QTest::newRow("unknown field type") << Damage([](QByteArray& db, QByteArray&) { db[0x78 + 2] = 0x07; })
+                                        << QStringLiteral("unknown field type");
+    QTest::newRow("alpha of length 0") << Damage([](QByteArray& db, QByteArray&) { db[0x78 + 3] = 0; })
+                                       << QStringLiteral("length 0");
+    QTest::newRow("record size") << Damage([](QByteArray& db, QByteArray&) { putU16(db, 0x00, kRecordSize + 1); })
+                                 << QStringLiteral("record size");
+    QTest::newRow("too many records") << Damage([](QByteArray& db, QByteArray&) { putU32(db, 0x06, 100000); })
+                                      << QStringLiteral("do not fit");
+    QTest::newRow("one record more") << Damage([](QByteArray& db, QByteArray&) { putU32(db, 0x06, kRecords + 1); })
+                                     << QStringLiteral("holds 150 of 151");
+    QTest::newRow("first block beyond") << Damage([](QByteArray& db, QByteArray&) { putU16(db, 0x0E, 50); })
+                                        << QStringLiteral("beyond");
+    QTest::newRow("no first block") << Damage([](QByteArray& db, QByteArray&) { putU16(db, 0x0E, 0); })
+                                    << QStringLiteral("no first block");
+    QTest::newRow("chain loops") << Damage([](QByteArray& db, QByteArray&) { putU16(db, blockAt(2), 1); })
+                                 << QStringLiteral("loops at block 1");
+    QTest::newRow("chain loops on itself") << Damage([](QByteArray& db, QByteArray&) { putU16(db, blockAt(1), 1); })
+                                           << QStringLiteral("loops at block 1");
+    QTest::newRow("chain leaves the file") << Damage([](QByteArray& db, QByteArray&) { putU16(db, blockAt(1), 999); })
+                                           << QStringLiteral("block 999");
+    QTest::newRow("impossible record count in block")
+        << Damage([](QByteArray& db, QByteArray&) { putU16(db, blockAt(1) + 4, 5); })
+        << QStringLiteral("impossible record count");
+    QTest::newRow("block overfull") << Damage([](QByteArray& db, QByteArray&) {
+        putU16(db, blockAt(1) + 4, kPerBlock * kRecordSize);
+    }) << QStringLiteral("impossible record count");
+    QTest::newRow("blob pointer into nowhere") << Damage([](QByteArray& db, QByteArray&) {
+        putU32(db, recordAt(0) + kBodyTail, 0x7FFF00FF);
+    }) << QStringLiteral("outside the memo file");
+    QTest::newRow("blob pointer to the memo header") << Damage([](QByteArray& db, QByteArray&) {
+        putU32(db, recordAt(0) + kBodyTail, 0x000000FF);
+    }) << QStringLiteral("outside the memo file");
+    QTest::newRow("blob pointer between blocks") << Damage([](QByteArray& db, QByteArray&) {
+        putU32(db, recordAt(0) + kBodyTail, 0x180000FF);
+    }) << QStringLiteral("outside the memo file");
+    QTest::newRow("blob pointer to a free entry") << Damage([](QByteArray& db, QByteArray&) {
+        const quint32 pointer = u32(db, recordAt(1) + kBodyTail);
+        putU32(db, recordAt(1) + kBodyTail, pointer & 0xFFFFFF00u);
+    }) << QStringLiteral("does not hold it");
+    QTest::newRow("blob length disagrees") << Damage([](QByteArray& db, QByteArray&) {
+        putU32(db, recordAt(0) + kBodyTail + 4, 3001);
+    }) << QStringLiteral("length disagrees");
+    QTest::newRow("blob length impossible") << Damage([](QByteArray& db, QByteArray&) {
+        putU32(db, recordAt(0) + kBodyTail + 4, 0x80000000u);
+    }) << QStringLiteral("impossible length");
+    QTest::newRow("blob block type") << Damage([](QByteArray& db, QByteArray& mb) {
+        mb[u32(db, recordAt(0) + kBodyTail) & 0xFFFFFF00u] = 4;
+    }) << QStringLiteral("does not lead to a blob block");
+    QTest::newRow("blob block count beyond the file") << Damage([](QByteArray& db, QByteArray& mb) {
+        putU16(mb, (u32(db, recordAt(0) + kBodyTail) & 0xFFFFFF00u) + 1, 0x7000);
+    }) << QStringLiteral("does not lead to a blob block");
+    QTest::newRow("entry outside its block") << Damage([](QByteArray& db, QByteArray& mb) {
+        const quint32 pointer = u32(db, recordAt(1) + kBodyTail);
+        mb[(pointer & 0xFFFFFF00u) + 0x0C + 5 * (pointer & 0xFF)] = char(250);
+    }) << QStringLiteral("does not hold it");
+    QTest::newRow("memo file cut short") << Damage([](QByteArray&, QByteArray& mb) { mb.truncate(100); })
+                                         << QStringLiteral("shorter than one block");
+    QTest::newRow("memo header damaged") << Damage([](QByteArray&, QByteArray& mb) { mb[0x0C] = 0; })
+                                         << QStringLiteral("not a memo file header");
+    QTest::newRow("memo file loses its last block") << Damage([](QByteArray&, QByteArray& mb) {
+        mb.truncate(4096 * 2);
+    }) << QStringLiteral("outside the memo file");
+}
+
+void TestParadoxTable::rejectsDamage()
+{
+    QFETCH(Damage, damage);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QByteArray db = readAll(m_dir.filePath(QStringLiteral("PLAIN.DB")));
+    QByteArray mb = readAll(m_dir.filePath(QStringLiteral("PLAIN.MB")));
+    QVERIFY(!db.isEmpty() && !mb.isEmpty());
+    damage(db, mb);
+    const QString path = dir.filePath(QStringLiteral("DAMAGED.DB"));
+    QVERIFY(writeAll(path, db));
+    QVERIFY(writeAll(dir.filePath(QStringLiteral("DAMAGED.MB")), mb));
+
+    const QString error = errorOf([&] { readEverything(path); });
+    QVERIFY2(!error.isNull(), "the damage went unnoticed");
+    QVERIFY2(error.contains(path), qPrintable(error));
+    QVERIFY2(error.contains(expected), qPrintable(error));
+}
+
+void TestParadoxTable::reportsMissingMemoFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("NOMEMO.DB"));
+    QVERIFY(QFile::copy(m_dir.filePath(QStringLiteral("PLAIN.DB")), path));
+    const QString error = errorOf([&] { ParadoxTable(QFile::encodeName(path), path); });
+    QVERIFY2(error.contains(QStringLiteral("memo file")) && error.contains(QStringLiteral("missing")), qPrintable(error));
+    QVERIFY2(error.contains(path), qPrintable(error));
+
+    // A table whose blobs all fit in their records needs no memo file.
+    const QString inlineOnly = dir.filePath(QStringLiteral("INLINE.DB"));
+    writeParadoxTable(inlineOnly, {{"Body", ParadoxType::Memo, 30}}, {{"fits"}, {""}, {"twenty bytes exactly"}});
+    QVERIFY(QFile::remove(dir.filePath(QStringLiteral("INLINE.MB"))));
+    const ParadoxTable table(QFile::encodeName(inlineOnly));
+    QCOMPARE(table.value(0, 0).bytes, QByteArrayLiteral("fits"));
+    QVERIFY(table.value(1, 0).isNull);
+    QCOMPARE(table.value(2, 0).bytes, QByteArrayLiteral("twenty bytes exactly"));
+}
+
+// A table paired with a memo file of another key: nothing of it may be read.
+void TestParadoxTable::refusesForeignKey()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("MIXED.DB"));
+    QVERIFY(QFile::copy(m_dir.filePath(QStringLiteral("SECRET.DB")), path));
+    QVERIFY(QFile::copy(m_dir.filePath(QStringLiteral("PLAIN.MB")), dir.filePath(QStringLiteral("MIXED.MB"))));
+    const QString error = errorOf([&] { readEverything(path); });
+    QVERIFY2(error.contains(QStringLiteral("does not decrypt")), qPrintable(error));
+
+    // The key in the header changed: the blocks no longer decrypt to a chain.
+    QByteArray db = readAll(m_dir.filePath(QStringLiteral("SECRET.DB")));
+    db[0x5C] = char(db[0x5C] ^ 0x5A);
+    QVERIFY(writeAll(path, db));
+    QVERIFY(!errorOf([&] { readEverything(path); }).isNull());
+}
+
+void TestParadoxTable::followsChainNotPhysicalOrder()
+{
+    QTemporaryDir dir;
+    QByteArray db = readAll(m_dir.filePath(QStringLiteral("PLAIN.DB")));
+    // Chain 1 -> 3 -> 2.
+    putU16(db, blockAt(1), 3);
+    putU16(db, blockAt(3), 2);
+    putU16(db, blockAt(3) + 2, 1);
+    putU16(db, blockAt(2), 0);
+    putU16(db, blockAt(2) + 2, 3);
+    putU16(db, 0x10, 2);
+    const QString path = dir.filePath(QStringLiteral("ORDER.DB"));
+    QVERIFY(writeAll(path, db));
+    QVERIFY(QFile::copy(m_dir.filePath(QStringLiteral("PLAIN.MB")), dir.filePath(QStringLiteral("ORDER.MB"))));
+
+    const ParadoxTable table(QFile::encodeName(path));
+    QCOMPARE(table.warnings(), QStringList());
+    QList<int> expected;
+    for (int r = 0; r < kPerBlock; ++r)
+        expected.append(r);
+    for (int r = 2 * kPerBlock; r < kRecords; ++r)
+        expected.append(r);
+    for (int r = kPerBlock; r < 2 * kPerBlock; ++r)
+        expected.append(r);
+    QCOMPARE(table.recordCount(), int(expected.size()));
+    for (int i = 0; i < expected.size(); ++i) {
+        QCOMPARE(table.value(i, 0).bytes, idOf(expected[i]));
+        QCOMPARE(table.value(i, 2).bytes, bodyOf(expected[i]));
+    }
+}
+
+void TestParadoxTable::findsMemoFileInAnyCase()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Mixed.db"));
+    QVERIFY(QFile::copy(m_dir.filePath(QStringLiteral("SECRET.DB")), path));
+    QVERIFY(QFile::copy(m_dir.filePath(QStringLiteral("SECRET.MB")), dir.filePath(QStringLiteral("mIXED.mB"))));
+    const ParadoxTable table(QFile::encodeName(path));
+    QCOMPARE(table.value(0, 2).bytes, bodyOf(0));
+
+    // A memo file named by the caller wins over the search.
+    QVERIFY(QFile::copy(m_dir.filePath(QStringLiteral("SECRET.MB")), dir.filePath(QStringLiteral("elsewhere"))));
+    QVERIFY(QFile::remove(dir.filePath(QStringLiteral("mIXED.mB"))));
+    const ParadoxTable named(QFile::encodeName(path), QString(), QFile::encodeName(dir.filePath(QStringLiteral("elsewhere"))));
+    QCOMPARE(named.value(1, 2).bytes, bodyOf(1));
+}
+
+void TestParadoxTable::survivesRandomDamage_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("damageMemo");
+    QTest::newRow("plain table") << QStringLiteral("PLAIN") << false;
+    QTest::newRow("plain memo file") << QStringLiteral("PLAIN") << true;
+    QTest::newRow("encrypted table") << QStringLiteral("SECRET") << false;
+    QTest::newRow("encrypted memo file") << QStringLiteral("SECRET") << true;
+}
+
+// Random byte changes and cuts: each ends in a readable table or an Error,
+// never in a crash, a hang or another kind of exception.
+void TestParadoxTable::survivesRandomDamage()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, damageMemo);
+    const QByteArray db = readAll(m_dir.filePath(file + QStringLiteral(".DB")));
+    const QByteArray mb = readAll(m_dir.filePath(file + QStringLiteral(".MB")));
+    QTemporaryDir dir;
+    const QString dbPath = dir.filePath(QStringLiteral("FUZZ.DB"));
+    const QString mbPath = dir.filePath(QStringLiteral("FUZZ.MB"));
+    QRandomGenerator random(damageMemo ? 4711 : 815);
+    int errors = 0;
+    constexpr int kRounds = 600;
+    for (int round = 0; round < kRounds; ++round) {
+        QByteArray target = damageMemo ? mb : db;
+        const int changes = 1 + int(random.bounded(6));
+        for (int c = 0; c < changes; ++c) {
+            // Half the changes hit the header or the first block head, where
+            // they matter most.
+            const qsizetype limit = random.bounded(2) ? qMin<qsizetype>(target.size(), kHeaderSize + 16) : target.size();
+            target[qsizetype(random.bounded(quint32(limit)))] = char(random.bounded(256));
+        }
+        if (random.bounded(8) == 0)
+            target.truncate(qsizetype(random.bounded(quint32(target.size()))));
+        QVERIFY(writeAll(dbPath, damageMemo ? db : target));
+        QVERIFY(writeAll(mbPath, damageMemo ? target : mb));
+        try {
+            readEverything(dbPath);
+        } catch (const Error& error) {
+            QVERIFY2(error.text().contains(dbPath), qPrintable(error.text()));
+            ++errors;
+        }
+    }
+    // Damage to a memo file's data area reads on; the header area alone
+    // refuses often enough that some errors must show.
+    QVERIFY(errors > 0);
+}
+
+QTEST_GUILESS_MAIN(TestParadoxTable)
+#include "tst_paradox_table.moc"

@@ -1,0 +1,105 @@
+#pragma once
+
+// Helpers of the library builder's tests: source trees written in code, and
+// a built library read back through the reader's own query layer.
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTest>
+
+#include "app/settings/product_settings.h"
+#include "library/library_names.h"
+#include "library/library_paths.h"
+#include "library/query.h"
+#include "library/statement.h"
+#include "library/table_session.h"
+
+namespace mklib_test {
+
+using Files = QMap<QString, QByteArray>;
+
+inline QString u(const char* utf8) { return QString::fromUtf8(utf8); }
+
+inline QByteArray gbk(const QString& text) {
+    QStringEncoder encoder("GBK");
+    QByteArray bytes = encoder.encode(text);
+    Q_ASSERT(!encoder.hasError());
+    return bytes;
+}
+inline QByteArray gbk(const char* utf8) { return gbk(u(utf8)); }
+
+// A library name (GBK bytes) as a file name.
+inline QString fromGbk(const char* bytes) {
+    QStringDecoder decoder("GBK");
+    return decoder.decode(QByteArrayView(bytes));
+}
+
+inline QByteArray readBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline void writeTree(const QString& root, const Files& files) {
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        if (it.value().isNull()) continue;  // a null value leaves the file out
+        const QString path = root + QLatin1Char('/') + it.key();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(it.value());
+    }
+}
+
+// Every file and folder below `root` with its bytes: what "untouched" means.
+inline Files snapshot(const QString& root) {
+    Files files;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(root).relativeFilePath(path);
+        files.insert(relative,
+                     it.fileInfo().isDir() ? QByteArrayLiteral("<dir>") : readBytes(path));
+    }
+    return files;
+}
+
+inline QString joined(const QStringList& list) { return list.join(QLatin1Char('\n')); }
+
+struct Row {
+    QByteArray title, filepath, file, memo;
+    bool operator==(const Row&) const = default;
+};
+
+inline char* toString(const Row& row) {
+    return QTest::toString(QByteArray(row.title + " | " + row.filepath + " | " + row.file.left(60) +
+                                      " | " + row.memo.left(60)));
+}
+
+inline QByteArray tablePassword() { return app::ProductSettings::instance().tablePassword(); }
+
+// The records of a built library as the reader's query layer returns them.
+inline QList<Row> readRows(const QString& libraryFolder, const library::Statement& statement) {
+    library::TableSession session;
+    session.addPassword(tablePassword());
+    library::Query query(session);
+    query.setDatabaseName(library::LibraryPaths(QFile::encodeName(libraryFolder))
+                              .path(library::names::kDatabaseFolder));
+    query.setStatement(statement);
+    query.open();
+    QList<Row> rows;
+    for (query.first(); !query.eof(); query.next())
+        rows.append({query.fieldByName("title"), query.fieldByName("FILEPATH"),
+                     query.fieldByName("file"), query.fieldByName("Memo")});
+    return rows;
+}
+
+inline QList<Row> allRows(const QString& libraryFolder) {
+    return readRows(libraryFolder, library::Statement::titleLike(QByteArrayLiteral("%")));
+}
+
+}  // namespace mklib_test

@@ -1,0 +1,114 @@
+#include "tools/mklib/library_builder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "app/settings/product_settings.h"
+#include "library/error.h"
+#include "library/library_names.h"
+#include "tools/mklib/book_source.h"
+#include "tools/mklib/diagnostics.h"
+#include "tools/mklib/gbk_codec.h"
+#include "tools/mklib/staged_library.h"
+#include "tools/mklib/table_output.h"
+
+namespace mklib {
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& data) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size() ||
+        !file.flush())
+        throw library::Error(QStringLiteral("cannot write %1 (%2)")
+                                 .arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
+void copyFile(const QString& from, const QString& to) {
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    if (!QFile::copy(from, to))
+        throw library::Error(
+            QStringLiteral("cannot copy %1 to %2")
+                .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to)));
+}
+
+// A library entry replaced in the output folder must not hold the source:
+// the build would delete the book it is reading.
+void checkFolders(const QString& source, const QString& output) {
+    const QString src = QFileInfo(source).canonicalFilePath();
+    const QString out = QFileInfo(output).canonicalFilePath();
+    if (src.isEmpty() || out.isEmpty()) return;
+    if (src == out)
+        throw library::Error(QStringLiteral("the output folder must not be the source folder"));
+    const QStringList names =
+        QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString& entry : LibraryBuilder::libraryEntries())
+        for (const QString& name : names)
+            if (name.compare(entry, Qt::CaseInsensitive) == 0) {
+                const QString replaced = QFileInfo(QDir(out).filePath(name)).canonicalFilePath();
+                if (src == replaced || src.startsWith(replaced + QLatin1Char('/')))
+                    throw library::Error(
+                        QStringLiteral("the source folder lies inside %1 of the output folder, "
+                                       "which the build replaces")
+                            .arg(name));
+            }
+}
+
+}  // namespace
+
+QStringList LibraryBuilder::libraryEntries() {
+    return {
+        GbkCodec::decode(library::names::kContentsFile),
+        GbkCodec::decode(library::names::kDatabaseFolder),
+        QStringLiteral("Web"),
+        GbkCodec::decode(library::names::kImagesFolder),
+        GbkCodec::decode(library::names::kHelpFile),
+    };
+}
+
+BuildResult LibraryBuilder::build(const QString& sourceFolder, const QString& outputFolder) {
+    return build(sourceFolder, outputFolder, app::ProductSettings::instance().tablePassword());
+}
+
+BuildResult LibraryBuilder::build(const QString& sourceFolder, const QString& outputFolder,
+                                  const QByteArray& password) {
+    Diagnostics diagnostics;
+    BuildResult result;
+    try {
+        checkFolders(sourceFolder, outputFolder);
+        if (const std::optional<BookSource> book = BookSource::load(sourceFolder, diagnostics)) {
+            StagedLibrary staged(outputFolder);
+            const QDir root(staged.folder());
+            writeFile(root.filePath(GbkCodec::decode(library::names::kContentsFile)),
+                      book->contentsFile());
+            const QString database =
+                root.filePath(GbkCodec::decode(library::names::kDatabaseFolder));
+            QDir().mkpath(database);
+            TableOutput::write(database, book->records(), password);
+            // The reader's paths point into these folders even when the
+            // source has nothing for them.
+            QDir().mkpath(root.filePath(QStringLiteral("Web")));
+            QDir().mkpath(root.filePath(GbkCodec::decode(library::names::kImagesFolder)));
+            for (const LibraryFile& file : book->files()) {
+                const QString target = root.filePath(file.path);
+                if (file.copyFrom.isEmpty())
+                    writeFile(target, file.data);
+                else
+                    copyFile(file.copyFrom, target);
+            }
+            staged.commit(libraryEntries());
+            result.succeeded = true;
+            result.topics = int(book->records().size());
+        }
+    } catch (const library::Error& error) {
+        diagnostics.error(QString(), error.text());
+    }
+    result.succeeded = result.succeeded && !diagnostics.hasErrors();
+    result.errors = diagnostics.errors();
+    result.warnings = diagnostics.warnings();
+    return result;
+}
+
+}  // namespace mklib
