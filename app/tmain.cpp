@@ -294,9 +294,15 @@ void TMain::TeThemeSpeedButton23Click() {
 
 // --- topic display -------------------------------------------------------------
 
+void TMain::setPageCaption(const QString& text) {
+    // The caption sizes itself to its text.
+    m_ui->Label7->setText(text);
+    m_ui->Label7->adjustSize();
+}
+
 void TMain::Label10Click() {
     m_ui->FrameViewer2->loadFile(m_env.paths.path(names::kCompanyPage));
-    m_ui->Label7->setText(QStringLiteral("Varnholt介绍"));
+    setPageCaption(QStringLiteral("Varnholt介绍"));
 }
 
 void TMain::RzTreeView1Change(const QModelIndex& node) {
@@ -306,7 +312,7 @@ void TMain::RzTreeView1Change(const QModelIndex& node) {
     std::optional<QByteArray> parentText;
     if (item.parent >= 0) parentText = m_contents->node(item.parent).text;
     if (m_topics->showNode(item.text, parentText)) {
-        m_ui->Label7->setText(library::Gbk::fromGbk(item.text));
+        setPageCaption(library::Gbk::fromGbk(item.text));
     }
 }
 
@@ -356,7 +362,7 @@ bool TMain::eventFilter(QObject* watched, QEvent* e) {
 void TMain::RzPageControl1Click() {
     const int index = m_ui->RzPageControl1->currentIndex();
     if (index < 0 || index >= int(std::size(kTabStates))) return;
-    m_ui->Label7->setText(QString::fromUtf8(kTabStates[index].caption));
+    setPageCaption(QString::fromUtf8(kTabStates[index].caption));
     for (QWidget* button : {static_cast<QWidget*>(m_ui->TeThemeSpeedB_Back),
                             static_cast<QWidget*>(m_ui->TeThemeSpeedB_Back_M),
                             static_cast<QWidget*>(m_ui->TeThemeSpeedB_Fore),

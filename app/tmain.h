@@ -95,6 +95,7 @@ private:
     void buildWindow();
     void connectHandlers();
     void applyToolbarLayoutRule();
+    void setPageCaption(const QString& text);
     void loadContentsTree();
     void setBackgroundFrom(const NamedColorBox* box);
     template <class Sender, class Signal>

@@ -22,9 +22,13 @@ QFont pixelFont(const QString& family, int pixels, bool bold = false) {
     return font;
 }
 
+// A picture stretched over its place; it never asks for its own size, so a
+// 1014-pixel header strip still fits an 800-pixel screen.
 void setPicture(QLabel* label, QLatin1String asset) {
     label->setPixmap(QPixmap(QString(asset)));
     label->setScaledContents(true);
+    label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
+    label->setMinimumWidth(0);
 }
 
 struct Glyph {

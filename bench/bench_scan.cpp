@@ -6,6 +6,15 @@
 // --portable decrypts without the processor's vector permutes, as on a
 // machine that lacks them.
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+
 #include "library/library_names.h"
 #include "library/library_paths.h"
 #include "library/paradox_crypto.h"
@@ -14,31 +23,19 @@
 #include "library/statement.h"
 #include "library/table_session.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
-
-#include <cstdio>
-#include <cstdlib>
-
 using namespace library;
 
 namespace {
 
 // GBK-looking text: double-byte characters with ASCII words and line breaks.
-QByteArray memoText(qsizetype size, int seed)
-{
+QByteArray memoText(qsizetype size, int seed) {
     static const QByteArray piece = QByteArrayLiteral(
         "\xB3\xB1\xCF\xAB\xB1\xED\xCA\xC7\xD2\xBB\xB8\xF6 tide table \xC0\xFD\xD7\xD3\xA3\xAC"
         "\xBA\xA3\xCB\xAE\xD5\xC7\xC2\xE4 high water, low water.\r\n");
     QByteArray text;
     text.reserve(size);
     text.append(QByteArray::number(seed));
-    while (text.size() < size)
-        text.append(piece);
+    while (text.size() < size) text.append(piece);
     text.truncate(size);
     return text;
 }
@@ -49,11 +46,12 @@ struct Fixture {
     qint64 memoBytes = 0;
 };
 
-Fixture buildLibrary(const QString& root, int records, qint64 memoTotal, const QByteArray& password)
-{
+Fixture buildLibrary(const QString& root, int records, qint64 memoTotal,
+                     const QByteArray& password) {
     Fixture fixture;
     fixture.programFolder = QFile::encodeName(root) + '/';
-    fixture.databaseDir = root + QLatin1Char('/') + QString::fromUtf8("\xE5\x85\x89\xE7\x9B\x98SJK");  // 光盘SJK
+    fixture.databaseDir =
+        root + QLatin1Char('/') + QString::fromUtf8("\xE5\x85\x89\xE7\x9B\x98SJK");  // 光盘SJK
     QDir().mkpath(fixture.databaseDir);
 
     const QList<ParadoxFieldSpec> fields{{"Title", ParadoxType::Alpha, 255},
@@ -66,9 +64,12 @@ Fixture buildLibrary(const QString& root, int records, qint64 memoTotal, const Q
     for (int i = 0; i < records; ++i) {
         // Sizes spread from a tenth to nearly twice the average, so that the
         // memo file holds shared and own blocks alike.
-        const qint64 size = average / 10 + (qint64(i) * 7919 % records) * (average * 18 / 10) / records;
+        const qint64 size =
+            average / 10 + (qint64(i) * 7919 % records) * (average * 18 / 10) / records;
         const QByteArray title = "Topic " + QByteArray::number(i);
-        rows.append({title, "Part" + QByteArray::number(i % 3) + "\\Chapter " + QByteArray::number(i % 40) + "\\" + title + ".htm",
+        rows.append({title,
+                     "Part" + QByteArray::number(i % 3) + "\\Chapter " +
+                         QByteArray::number(i % 40) + "\\" + title + ".htm",
                      "<html><body>" + memoText(400, i) + "</body></html>", memoText(size, i)});
         fixture.memoBytes += size;
     }
@@ -79,8 +80,7 @@ Fixture buildLibrary(const QString& root, int records, qint64 memoTotal, const Q
     return fixture;
 }
 
-double scanSeconds(const Fixture& fixture, const TableSession& session, qint64* bytesRead)
-{
+double scanSeconds(const Fixture& fixture, const TableSession& session, qint64* bytesRead) {
     QElapsedTimer timer;
     timer.start();
     Query query(session);
@@ -102,8 +102,7 @@ double scanSeconds(const Fixture& fixture, const TableSession& session, qint64* 
     return timer.nsecsElapsed() / 1e9;
 }
 
-double catSeconds(const Fixture& fixture)
-{
+double catSeconds(const Fixture& fixture) {
     QElapsedTimer timer;
     timer.start();
     QProcess cat;
@@ -119,8 +118,7 @@ double catSeconds(const Fixture& fixture)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool portable = args.removeAll(QStringLiteral("--portable")) > 0;
@@ -130,17 +128,18 @@ int main(int argc, char** argv)
     constexpr int kRuns = 5;
 
     QTemporaryDir root;
-    if (!root.isValid() || records < 1)
-        return 1;
+    if (!root.isValid() || records < 1) return 1;
     const QByteArray password = QByteArrayLiteral("qmb");
     TableSession session;
     session.addPassword(password);
 
     for (const bool encrypted : {false, true}) {
-        const QString folder = root.filePath(encrypted ? QStringLiteral("encrypted") : QStringLiteral("plain"));
+        const QString folder =
+            root.filePath(encrypted ? QStringLiteral("encrypted") : QStringLiteral("plain"));
         QElapsedTimer build;
         build.start();
-        const Fixture fixture = buildLibrary(folder, records, memoTotal, encrypted ? password : QByteArray());
+        const Fixture fixture =
+            buildLibrary(folder, records, memoTotal, encrypted ? password : QByteArray());
         const double buildSeconds = build.nsecsElapsed() / 1e9;
 
         qint64 bytesRead = 0;
@@ -153,12 +152,15 @@ int main(int argc, char** argv)
             bestScan = qMin(bestScan, scanSeconds(fixture, session, &bytesRead));
             bestCat = qMin(bestCat, catSeconds(fixture));
         }
-        const qint64 fileBytes = QFileInfo(fixture.databaseDir + QStringLiteral("/TOC1.DB")).size()
-            + QFileInfo(fixture.databaseDir + QStringLiteral("/TOC1.MB")).size();
-        std::printf("%s table: %d records, %.1f MB memo text, %.1f MB of files (written in %.2f s)\n",
-                    encrypted ? "encrypted" : "plain", records, fixture.memoBytes / 1e6, fileBytes / 1e6,
-                    buildSeconds);
-        std::printf("  content scan: %8.1f ms (%.1f MB of fields read)\n", bestScan * 1e3, bytesRead / 1e6);
+        const qint64 fileBytes =
+            QFileInfo(fixture.databaseDir + QStringLiteral("/TOC1.DB")).size() +
+            QFileInfo(fixture.databaseDir + QStringLiteral("/TOC1.MB")).size();
+        std::printf(
+            "%s table: %d records, %.1f MB memo text, %.1f MB of files (written in %.2f s)\n",
+            encrypted ? "encrypted" : "plain", records, fixture.memoBytes / 1e6, fileBytes / 1e6,
+            buildSeconds);
+        std::printf("  content scan: %8.1f ms (%.1f MB of fields read)\n", bestScan * 1e3,
+                    bytesRead / 1e6);
         std::printf("  cat:          %8.1f ms\n", bestCat * 1e3);
         std::printf("  ratio:        %8.2f (best of %d runs each)\n", bestScan / bestCat, kRuns);
     }

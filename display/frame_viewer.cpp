@@ -1,9 +1,5 @@
 #include "display/frame_viewer.h"
 
-#include "display/page_browser.h"
-#include "library/error.h"
-#include "library/file_bytes.h"
-
 #include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
 #include <QFile>
@@ -16,9 +12,12 @@
 #include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
-
 #include <cctype>
 #include <cstdlib>
+
+#include "display/page_browser.h"
+#include "library/error.h"
+#include "library/file_bytes.h"
 
 namespace display {
 
@@ -43,34 +42,27 @@ constexpr int kParsed = 60;
 
 // The character set that a meta tag in the page's head declares, either as
 // <meta charset=...> or inside the content of <meta http-equiv=...>.
-QByteArray declaredCharset(QByteArrayView bytes)
-{
+QByteArray declaredCharset(QByteArrayView bytes) {
     const QByteArray head = bytes.first(qMin(bytes.size(), kHeadScan)).toByteArray().toLower();
     qsizetype end = head.indexOf("<body");
-    if (end < 0)
-        end = head.size();
-    for (qsizetype pos = head.indexOf("<meta"); pos >= 0 && pos < end; pos = head.indexOf("<meta", pos + 5)) {
+    if (end < 0) end = head.size();
+    for (qsizetype pos = head.indexOf("<meta"); pos >= 0 && pos < end;
+         pos = head.indexOf("<meta", pos + 5)) {
         const qsizetype close = head.indexOf('>', pos);
-        if (close < 0)
-            break;
+        if (close < 0) break;
         const QByteArrayView tag = QByteArrayView(head).sliced(pos, close - pos);
         qsizetype at = tag.indexOf("charset");
-        if (at < 0)
-            continue;
+        if (at < 0) continue;
         at += 7;
-        while (at < tag.size() && tag[at] == ' ')
-            ++at;
-        if (at >= tag.size() || tag[at] != '=')
-            continue;
+        while (at < tag.size() && tag[at] == ' ') ++at;
+        if (at >= tag.size() || tag[at] != '=') continue;
         ++at;
-        while (at < tag.size() && (tag[at] == ' ' || tag[at] == '"' || tag[at] == '\''))
-            ++at;
+        while (at < tag.size() && (tag[at] == ' ' || tag[at] == '"' || tag[at] == '\'')) ++at;
         const qsizetype start = at;
-        while (at < tag.size() && (std::isalnum(uchar(tag[at])) || tag[at] == '-' || tag[at] == '_' ||
-                                   tag[at] == '.' || tag[at] == ':'))
+        while (at < tag.size() && (std::isalnum(uchar(tag[at])) || tag[at] == '-' ||
+                                   tag[at] == '_' || tag[at] == '.' || tag[at] == ':'))
             ++at;
-        if (at > start)
-            return tag.sliced(start, at - start).toByteArray();
+        if (at > start) return tag.sliced(start, at - start).toByteArray();
     }
     return {};
 }
@@ -82,20 +74,16 @@ struct Attribute {
 
 // Reads the attributes of a tag from pos, just after its name, to its '>'.
 // Returns the position after the tag.
-qsizetype readAttributes(const QString& html, qsizetype pos, QList<Attribute>* attributes)
-{
+qsizetype readAttributes(const QString& html, qsizetype pos, QList<Attribute>* attributes) {
     const qsizetype n = html.size();
     auto skipSpace = [&]() {
-        while (pos < n && html.at(pos).isSpace())
-            ++pos;
+        while (pos < n && html.at(pos).isSpace()) ++pos;
     };
     while (pos < n) {
         skipSpace();
-        if (pos >= n)
-            break;
+        if (pos >= n) break;
         const QChar c = html.at(pos);
-        if (c == u'>')
-            return pos + 1;
+        if (c == u'>') return pos + 1;
         if (c == u'/' || c == u'=') {
             ++pos;
             continue;
@@ -112,15 +100,12 @@ qsizetype readAttributes(const QString& html, qsizetype pos, QList<Attribute>* a
             if (pos < n && (html.at(pos) == u'"' || html.at(pos) == u'\'')) {
                 const QChar quote = html.at(pos++);
                 start = pos;
-                while (pos < n && html.at(pos) != quote)
-                    ++pos;
+                while (pos < n && html.at(pos) != quote) ++pos;
                 attribute.value = html.sliced(start, pos - start);
-                if (pos < n)
-                    ++pos;
+                if (pos < n) ++pos;
             } else {
                 start = pos;
-                while (pos < n && !html.at(pos).isSpace() && html.at(pos) != u'>')
-                    ++pos;
+                while (pos < n && !html.at(pos).isSpace() && html.at(pos) != u'>') ++pos;
                 attribute.value = html.sliced(start, pos - start);
             }
         }
@@ -129,30 +114,29 @@ qsizetype readAttributes(const QString& html, qsizetype pos, QList<Attribute>* a
     return n;
 }
 
-QString attributeValue(const QList<Attribute>& attributes, QLatin1String name)
-{
+QString attributeValue(const QList<Attribute>& attributes, QLatin1String name) {
     for (const Attribute& attribute : attributes) {
-        if (attribute.name == name)
-            return attribute.value;
+        if (attribute.name == name) return attribute.value;
     }
     return {};
 }
 
-bool isStyleSheetLink(const QList<Attribute>& attributes)
-{
-    const QStringList rel = attributeValue(attributes, QLatin1String("rel")).toLower().split(u' ', Qt::SkipEmptyParts);
+bool isStyleSheetLink(const QList<Attribute>& attributes) {
+    const QStringList rel =
+        attributeValue(attributes, QLatin1String("rel")).toLower().split(u' ', Qt::SkipEmptyParts);
     if (rel.isEmpty())
-        return attributeValue(attributes, QLatin1String("type")).compare(QLatin1String("text/css"), Qt::CaseInsensitive) == 0;
+        return attributeValue(attributes, QLatin1String("type"))
+                   .compare(QLatin1String("text/css"), Qt::CaseInsensitive) == 0;
     return rel.contains(QLatin1String("stylesheet")) && !rel.contains(QLatin1String("alternate"));
 }
 
 // The tag at pos (just after '<') is the named one.
-bool isTag(const QString& html, qsizetype pos, QLatin1String name)
-{
+bool isTag(const QString& html, qsizetype pos, QLatin1String name) {
     if (QStringView(html).sliced(pos).left(name.size()).compare(name, Qt::CaseInsensitive) != 0)
         return false;
     const qsizetype after = pos + name.size();
-    return after >= html.size() || html.at(after).isSpace() || html.at(after) == u'>' || html.at(after) == u'/';
+    return after >= html.size() || html.at(after).isSpace() || html.at(after) == u'>' ||
+           html.at(after) == u'/';
 }
 
 }  // namespace
@@ -161,8 +145,7 @@ FrameViewer::FrameViewer(QWidget* parent)
     : QWidget(parent),
       m_browser(new PageBrowser(this)),
       m_defBackground(248, 248, 255),
-      m_defFontColor(QGuiApplication::palette().color(QPalette::ButtonText))
-{
+      m_defFontColor(QGuiApplication::palette().color(QPalette::ButtonText)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_browser);
@@ -180,28 +163,23 @@ FrameViewer::FrameViewer(QWidget* parent)
     connect(m_browser, &QTextBrowser::anchorClicked, this, &FrameViewer::openLink);
 }
 
-void FrameViewer::setLibrary(const library::LibraryPaths& paths)
-{
+void FrameViewer::setLibrary(const library::LibraryPaths& paths) {
     m_browser->setProgramFolder(paths.programFolder());
 }
 
-void FrameViewer::loadFile(const library::LibraryPath& path)
-{
+void FrameViewer::loadFile(const library::LibraryPath& path) {
     const std::optional<QByteArray> native = path.resolve();
-    if (!native)
-        throw library::Error(QStringLiteral("Can't locate file: ") + path.text());
+    if (!native) throw library::Error(QStringLiteral("Can't locate file: ") + path.text());
     load(*native, path.text());
 }
 
-void FrameViewer::loadFile(const QString& absolutePath)
-{
+void FrameViewer::loadFile(const QString& absolutePath) {
     if (!QFileInfo(absolutePath).isFile())
         throw library::Error(QStringLiteral("Can't locate file: ") + absolutePath);
     load(QFile::encodeName(absolutePath), absolutePath);
 }
 
-void FrameViewer::clear()
-{
+void FrameViewer::clear() {
     m_browser->clear();
     m_browser->clearHistory();
     m_currentFile.clear();
@@ -209,17 +187,14 @@ void FrameViewer::clear()
     setFocusProxy(nullptr);
 }
 
-void FrameViewer::reload()
-{
-    if (!m_hasDocument)
-        return;
+void FrameViewer::reload() {
+    if (!m_hasDocument) return;
     const int scrolled = m_browser->verticalScrollBar()->value();
     load(m_currentFile, QFile::decodeName(m_currentFile));
     m_browser->verticalScrollBar()->setValue(scrolled);
 }
 
-void FrameViewer::load(const QByteArray& nativePath, const QString& displayPath)
-{
+void FrameViewer::load(const QByteArray& nativePath, const QString& displayPath) {
     m_lastPercent = -1;
     report(LoadStarting, 0);
     // Nothing of the shown page changes before the file is read, so that a
@@ -228,7 +203,8 @@ void FrameViewer::load(const QByteArray& nativePath, const QString& displayPath)
     report(LoadRunning, kRead);
 
     QStringDecoder decoder;
-    if (const std::optional<QStringConverter::Encoding> bom = QStringConverter::encodingForData(bytes))
+    if (const std::optional<QStringConverter::Encoding> bom =
+            QStringConverter::encodingForData(bytes))
         decoder = QStringDecoder(*bom);
     else
         decoder = PageBrowser::decoderForCharset(declaredCharset(bytes));
@@ -255,10 +231,9 @@ void FrameViewer::load(const QByteArray& nativePath, const QString& displayPath)
     report(LoadEnding, 100);
 }
 
-QString FrameViewer::defaultStyleSheet() const
-{
-    // The page's own rules come after these and win, as they did in the
-    // viewer the book was written for.
+QString FrameViewer::defaultStyleSheet() const {
+    // Defaults only: the text document ranks these below the page's own
+    // rules, so a page that sets a colour or a face keeps it.
     return QStringLiteral(
                "body { color: %1; }\n"
                "pre, code, tt, kbd, samp { font-family: \"Courier New\"; }\n"
@@ -266,8 +241,7 @@ QString FrameViewer::defaultStyleSheet() const
         .arg(m_defFontColor.name());
 }
 
-QString FrameViewer::inlineStyleSheets(const QString& html) const
-{
+QString FrameViewer::inlineStyleSheets(const QString& html) const {
     // The text document applies a linked sheet only when the link is typed
     // "text/css", and finds it by its own rules; the book's links are often
     // untyped. So each sheet is read here, through the library resolver, and
@@ -279,19 +253,18 @@ QString FrameViewer::inlineStyleSheets(const QString& html) const
         ++pos;
         if (QStringView(html).sliced(pos).startsWith(u"!--")) {
             const qsizetype end = html.indexOf(QLatin1String("-->"), pos + 3);
-            if (end < 0)
-                break;
+            if (end < 0) break;
             pos = end + 3;
             continue;
         }
         for (QLatin1String raw : {QLatin1String("script"), QLatin1String("style")}) {
             if (isTag(html, pos, raw)) {
-                const qsizetype end = html.indexOf(QLatin1String("</") + raw, pos, Qt::CaseInsensitive);
+                const qsizetype end =
+                    html.indexOf(QLatin1String("</") + raw, pos, Qt::CaseInsensitive);
                 pos = end < 0 ? html.size() : end + 2;
             }
         }
-        if (pos >= html.size() || !isTag(html, pos, QLatin1String("link")))
-            continue;
+        if (pos >= html.size() || !isTag(html, pos, QLatin1String("link"))) continue;
         QList<Attribute> attributes;
         const qsizetype end = readAttributes(html, pos + 4, &attributes);
         if (isStyleSheetLink(attributes)) {
@@ -299,21 +272,21 @@ QString FrameViewer::inlineStyleSheets(const QString& html) const
             const QString href = attributeValue(attributes, QLatin1String("href"));
             QString sheet = href.isEmpty() ? QString() : m_browser->styleSheetText(QUrl(href));
             if (!sheet.isEmpty()) {
-                sheet.replace(QLatin1String("</style"), QLatin1String("<\\/style"), Qt::CaseInsensitive);
-                result += QLatin1String("<style type=\"text/css\">\n") + sheet + QLatin1String("\n</style>");
+                sheet.replace(QLatin1String("</style"), QLatin1String("<\\/style"),
+                              Qt::CaseInsensitive);
+                result += QLatin1String("<style type=\"text/css\">\n") + sheet +
+                          QLatin1String("\n</style>");
             }
             copied = end;
         }
         pos = end;
     }
-    if (copied == 0)
-        return html;
+    if (copied == 0) return html;
     result += QStringView(html).sliced(copied);
     return result;
 }
 
-void FrameViewer::layOut(int fromPercent)
-{
+void FrameViewer::layOut(int fromPercent) {
     // The document lays itself out lazily, up to the place asked for; asking
     // block by block keeps the load synchronous and lets it report progress.
     QTextDocument* document = m_browser->document();
@@ -332,96 +305,75 @@ void FrameViewer::layOut(int fromPercent)
     // The layout tells its size to the view only from a timer; the scroll
     // bars, the anchors and the place kept by a reload need it now. A hidden
     // view has no width to lay out in and no scroll bars to set.
-    if (m_browser->isVisible())
-        Q_EMIT layout->documentSizeChanged(layout->documentSize());
+    if (m_browser->isVisible()) Q_EMIT layout->documentSizeChanged(layout->documentSize());
 }
 
-void FrameViewer::report(int stage, int percent)
-{
-    if (stage == LoadRunning && percent <= m_lastPercent)
-        return;
+void FrameViewer::report(int stage, int percent) {
+    if (stage == LoadRunning && percent <= m_lastPercent) return;
     m_lastPercent = percent;
     Q_EMIT progress(stage, percent);
 }
 
-void FrameViewer::openLink(const QUrl& url)
-{
+void FrameViewer::openLink(const QUrl& url) {
     const QString scheme = url.scheme();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto")) {
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+        scheme == QLatin1String("mailto")) {
         QDesktopServices::openUrl(url);
         return;
     }
-    if (!scheme.isEmpty() && scheme != QLatin1String("file"))
-        return;
+    if (!scheme.isEmpty() && scheme != QLatin1String("file")) return;
     if (url.path().isEmpty()) {
-        if (url.hasFragment())
-            m_browser->scrollToAnchor(url.fragment());
+        if (url.hasFragment()) m_browser->scrollToAnchor(url.fragment());
         return;
     }
     const std::optional<QByteArray> target = m_browser->locate(url);
-    if (!target)
-        return;
+    if (!target) return;
     load(*target, QFile::decodeName(*target));
-    if (url.hasFragment())
-        m_browser->scrollToAnchor(url.fragment());
+    if (url.hasFragment()) m_browser->scrollToAnchor(url.fragment());
 }
 
-QTextBrowser* FrameViewer::activeViewer() const
-{
-    return m_hasDocument ? m_browser : nullptr;
-}
+QTextBrowser* FrameViewer::activeViewer() const { return m_hasDocument ? m_browser : nullptr; }
 
-QString FrameViewer::currentFile() const
-{
+QString FrameViewer::currentFile() const {
     return m_hasDocument ? QFile::decodeName(m_currentFile) : QString();
 }
 
-QString FrameViewer::documentTitle() const
-{
+QString FrameViewer::documentTitle() const {
     return m_hasDocument ? m_browser->documentTitle() : QString();
 }
 
-QString FrameViewer::plainText() const
-{
+QString FrameViewer::plainText() const {
     return m_hasDocument ? m_browser->toPlainText() : QString();
 }
 
-int FrameViewer::selectionLength() const
-{
-    if (!m_hasDocument)
-        return 0;
+int FrameViewer::selectionLength() const {
+    if (!m_hasDocument) return 0;
     const QTextCursor cursor = m_browser->textCursor();
     return cursor.position() - cursor.anchor();
 }
 
-void FrameViewer::copySelection()
-{
+void FrameViewer::copySelection() {
     const int length = std::abs(selectionLength());
-    if (length == 0)
-        return;
+    if (length == 0) return;
     if (length >= kCopyBufferSize)
         throw library::Error(QStringLiteral("Selected text exceeds buffer size"));
     m_browser->copy();
 }
 
-void FrameViewer::selectAll()
-{
-    if (!m_hasDocument || m_noSelect || m_browser->document()->isEmpty())
-        return;
+void FrameViewer::selectAll() {
+    if (!m_hasDocument || m_noSelect || m_browser->document()->isEmpty()) return;
     m_browser->selectAll();
 }
 
-void FrameViewer::setNoSelect(bool noSelect)
-{
+void FrameViewer::setNoSelect(bool noSelect) {
     m_noSelect = noSelect;
-    m_browser->setTextInteractionFlags(noSelect ? Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard
+    m_browser->setTextInteractionFlags(noSelect ? Qt::LinksAccessibleByMouse |
+                                                      Qt::LinksAccessibleByKeyboard
                                                 : Qt::TextBrowserInteraction);
 }
 
-void FrameViewer::setDefBackground(const QColor& color)
-{
-    if (color.rgb() == m_defBackground.rgb())
-        return;
+void FrameViewer::setDefBackground(const QColor& color) {
+    if (color.rgb() == m_defBackground.rgb()) return;
     m_defBackground = QColor(color.rgb());
     QPalette palette = m_browser->palette();
     palette.setColor(QPalette::Base, m_defBackground);
@@ -430,14 +382,8 @@ void FrameViewer::setDefBackground(const QColor& color)
     Q_EMIT backgroundRepainted();
 }
 
-void FrameViewer::setDefFontColor(const QColor& color)
-{
-    m_defFontColor = color;
-}
+void FrameViewer::setDefFontColor(const QColor& color) { m_defFontColor = color; }
 
-void FrameViewer::setPopupMenu(QMenu* menu)
-{
-    m_browser->setPopupMenu(menu);
-}
+void FrameViewer::setPopupMenu(QMenu* menu) { m_browser->setPopupMenu(menu); }
 
 }  // namespace display

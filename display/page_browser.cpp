@@ -1,10 +1,5 @@
 #include "display/page_browser.h"
 
-#include "library/error.h"
-#include "library/file_bytes.h"
-#include "library/gbk.h"
-#include "library/library_paths.h"
-
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QKeyEvent>
@@ -12,18 +7,19 @@
 #include <QStringDecoder>
 #include <QTextDocument>
 
+#include "library/error.h"
+#include "library/file_bytes.h"
+#include "library/gbk.h"
+#include "library/library_paths.h"
+
 namespace display {
 
 namespace {
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
@@ -31,13 +27,11 @@ int hexValue(char c)
 // escaped bytes reads as UTF-8 when it is valid UTF-8 and as GBK otherwise:
 // names are escaped in either form, the program folder in its native one and
 // a book's name in the book's.
-QString unescapePath(const QString& path)
-{
+QString unescapePath(const QString& path) {
     QString text;
     QByteArray run;
     auto flush = [&text, &run]() {
-        if (run.isEmpty())
-            return;
+        if (run.isEmpty()) return;
         QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
         QString decoded = utf8(run);
         text += utf8.hasError() ? library::Gbk::fromGbk(run) : decoded;
@@ -63,20 +57,16 @@ QString unescapePath(const QString& path)
 
 // The components of an absolute path, '\' separating like '/'; "." is
 // dropped and ".." climbs, never above the root.
-QStringList pathComponents(const QString& path)
-{
+QStringList pathComponents(const QString& path) {
     QStringList parts;
     qsizetype start = 0;
     for (qsizetype i = 0; i <= path.size(); ++i) {
-        if (i < path.size() && path.at(i) != u'/' && path.at(i) != u'\\')
-            continue;
+        if (i < path.size() && path.at(i) != u'/' && path.at(i) != u'\\') continue;
         const QStringView part = QStringView(path).sliced(start, i - start);
         start = i + 1;
-        if (part.isEmpty() || part == u".")
-            continue;
+        if (part.isEmpty() || part == u".") continue;
         if (part == u"..") {
-            if (!parts.isEmpty())
-                parts.removeLast();
+            if (!parts.isEmpty()) parts.removeLast();
             continue;
         }
         parts.append(part.toString());
@@ -86,63 +76,50 @@ QStringList pathComponents(const QString& path)
 
 // A component as the resolver takes it: the book's GBK where the text has a
 // GBK form, else UTF-8, the form such a name can only have on disk.
-QByteArray componentBytes(const QString& part)
-{
+QByteArray componentBytes(const QString& part) {
     bool ok = false;
     QByteArray bytes = library::Gbk::toGbk(part, &ok);
     return ok ? bytes : part.toUtf8();
 }
 
-bool isGbkFamily(QByteArrayView charset)
-{
-    static const char* const names[] = {"gbk",    "gb2312",   "gb18030",     "x-gbk",  "cp936",
-                                        "ms936",  "windows-936", "euc-cn", "x-euc-cn", "csgb2312"};
+bool isGbkFamily(QByteArrayView charset) {
+    static const char* const names[] = {"gbk",   "gb2312",      "gb18030", "x-gbk",    "cp936",
+                                        "ms936", "windows-936", "euc-cn",  "x-euc-cn", "csgb2312"};
     for (const char* name : names) {
-        if (charset.compare(QByteArrayView(name), Qt::CaseInsensitive) == 0)
-            return true;
+        if (charset.compare(QByteArrayView(name), Qt::CaseInsensitive) == 0) return true;
     }
     return false;
 }
 
-bool isWindowCommand(const QKeyEvent* event)
-{
+bool isWindowCommand(const QKeyEvent* event) {
     return event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll);
 }
 
 }  // namespace
 
-PageBrowser::PageBrowser(QWidget* parent) : QTextBrowser(parent)
-{
+PageBrowser::PageBrowser(QWidget* parent) : QTextBrowser(parent) {
     // Links are followed by the frame viewer, which knows the library and the
     // desktop's handler for outside addresses.
     setOpenLinks(false);
     setOpenExternalLinks(false);
 }
 
-QStringDecoder PageBrowser::decoderForCharset(QByteArrayView charset)
-{
-    if (charset.isEmpty() || isGbkFamily(charset))
-        return QStringDecoder("GB18030");
+QStringDecoder PageBrowser::decoderForCharset(QByteArrayView charset) {
+    if (charset.isEmpty() || isGbkFamily(charset)) return QStringDecoder("GB18030");
     QStringDecoder decoder(charset.toByteArray().constData());
     return decoder.isValid() ? std::move(decoder) : QStringDecoder("GB18030");
 }
 
-void PageBrowser::setPopupMenu(QMenu* menu)
-{
-    m_popupMenu = menu;
-}
+void PageBrowser::setPopupMenu(QMenu* menu) { m_popupMenu = menu; }
 
-void PageBrowser::setPageFolder(const QByteArray& folder)
-{
+void PageBrowser::setPageFolder(const QByteArray& folder) {
     m_pageFolder = folder;
     document()->setBaseUrl(QUrl::fromLocalFile(QFile::decodeName(folder)));
 }
 
-std::optional<QByteArray> PageBrowser::locate(const QUrl& url) const
-{
+std::optional<QByteArray> PageBrowser::locate(const QUrl& url) const {
     const QUrl full = document()->baseUrl().resolved(url);
-    if (!full.isLocalFile() || !full.host().isEmpty())
-        return std::nullopt;
+    if (!full.isLocalFile() || !full.host().isEmpty()) return std::nullopt;
     const QStringList parts = pathComponents(unescapePath(full.path(QUrl::PrettyDecoded)));
 
     // The deepest known folder the path lies in is taken literally, the rest
@@ -151,8 +128,7 @@ std::optional<QByteArray> PageBrowser::locate(const QUrl& url) const
     QByteArray rootFolder = QByteArrayLiteral("/");
     qsizetype depth = 0;
     for (const QByteArray* folder : {&m_pageFolder, &m_programFolder}) {
-        if (folder->isEmpty())
-            continue;
+        if (folder->isEmpty()) continue;
         const QStringList rootParts = pathComponents(QFile::decodeName(*folder));
         if (rootParts.size() > depth && rootParts.size() <= parts.size() &&
             std::equal(rootParts.begin(), rootParts.end(), parts.begin())) {
@@ -162,18 +138,15 @@ std::optional<QByteArray> PageBrowser::locate(const QUrl& url) const
     }
     QByteArray relative;
     for (qsizetype i = depth; i < parts.size(); ++i) {
-        if (!relative.isEmpty())
-            relative += '/';
+        if (!relative.isEmpty()) relative += '/';
         relative += componentBytes(parts.at(i));
     }
     return library::LibraryPath(rootFolder, relative).resolve();
 }
 
-std::optional<QByteArray> PageBrowser::readResource(const QUrl& url) const
-{
+std::optional<QByteArray> PageBrowser::readResource(const QUrl& url) const {
     const std::optional<QByteArray> path = locate(url);
-    if (!path)
-        return std::nullopt;
+    if (!path) return std::nullopt;
     try {
         return library::FileBytes::read(*path, QFile::decodeName(*path));
     } catch (const library::Error&) {
@@ -183,12 +156,11 @@ std::optional<QByteArray> PageBrowser::readResource(const QUrl& url) const
     }
 }
 
-QString PageBrowser::styleSheetText(const QUrl& url) const
-{
+QString PageBrowser::styleSheetText(const QUrl& url) const {
     const std::optional<QByteArray> bytes = readResource(url);
-    if (!bytes)
-        return {};
-    if (const std::optional<QStringConverter::Encoding> bom = QStringConverter::encodingForData(*bytes))
+    if (!bytes) return {};
+    if (const std::optional<QStringConverter::Encoding> bom =
+            QStringConverter::encodingForData(*bytes))
         return QStringDecoder(*bom)(*bytes);
     QByteArrayView charset;
     static constexpr QByteArrayView charsetRule("@charset \"");
@@ -201,22 +173,19 @@ QString PageBrowser::styleSheetText(const QUrl& url) const
     return decoder(*bytes);
 }
 
-QVariant PageBrowser::loadResource(int type, const QUrl& name)
-{
+QVariant PageBrowser::loadResource(int type, const QUrl& name) {
     // Pages are read by the frame viewer; here come only what a page pulls in.
     if (type == QTextDocument::StyleSheetResource) {
         const QString text = styleSheetText(name);
         return text.isEmpty() ? QVariant() : QVariant(text);
     }
     if (type == QTextDocument::ImageResource) {
-        if (std::optional<QByteArray> bytes = readResource(name))
-            return *bytes;
+        if (std::optional<QByteArray> bytes = readResource(name)) return *bytes;
     }
     return {};
 }
 
-void PageBrowser::keyPressEvent(QKeyEvent* event)
-{
+void PageBrowser::keyPressEvent(QKeyEvent* event) {
     // Copy and select all belong to the window, whose commands check the size
     // of the selection first. A read-only text view does not claim these keys
     // before the shortcuts, so the window's shortcuts see them first; where
@@ -228,12 +197,10 @@ void PageBrowser::keyPressEvent(QKeyEvent* event)
     QTextBrowser::keyPressEvent(event);
 }
 
-void PageBrowser::contextMenuEvent(QContextMenuEvent* event)
-{
+void PageBrowser::contextMenuEvent(QContextMenuEvent* event) {
     // The built-in menu would copy past the window's size check, so without
     // a menu of the window's there is none.
-    if (m_popupMenu)
-        m_popupMenu->popup(event->globalPos());
+    if (m_popupMenu) m_popupMenu->popup(event->globalPos());
     event->accept();
 }
 

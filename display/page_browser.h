@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QStringDecoder>
 #include <QTextBrowser>
-
 #include <optional>
 
 class QMenu;

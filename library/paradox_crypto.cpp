@@ -74,12 +74,12 @@ using Transform = ParadoxCrypto::Transform;
 
 // The transform for parameters (a, b, c, d): encrypting moves byte x to
 // y = C[x] - d and XORs it with A[x + a] ^ B[y + b] ^ C[y + c].
-Transform makeTransform(quint8 a, quint8 b, quint8 c, quint8 d, bool encrypt)
-{
+Transform makeTransform(quint8 a, quint8 b, quint8 c, quint8 d, bool encrypt) {
     Transform t;
     for (int x = 0; x < 256; ++x) {
         const quint8 y = quint8(kTableC[x] - d);
-        const quint8 mask = kTableA[quint8(x + a)] ^ kTableB[quint8(y + b)] ^ kTableC[quint8(y + c)];
+        const quint8 mask =
+            kTableA[quint8(x + a)] ^ kTableB[quint8(y + b)] ^ kTableC[quint8(y + c)];
         if (encrypt) {
             t.source[y] = quint8(x);
             t.mask[y] = mask;
@@ -91,16 +91,14 @@ Transform makeTransform(quint8 a, quint8 b, quint8 c, quint8 d, bool encrypt)
     return t;
 }
 
-void applyPortable(const quint8* in, quint8* out, qsizetype count, qsizetype stride, const Transform& t)
-{
+void applyPortable(const quint8* in, quint8* out, qsizetype count, qsizetype stride,
+                   const Transform& t) {
     alignas(64) quint8 gathered[256];
     for (qsizetype i = 0; i < count; ++i) {
         const quint8* src = in + i * stride;
         quint8* dst = out + i * stride;
-        for (int x = 0; x < 256; ++x)
-            gathered[x] = src[t.source[x]];
-        for (int x = 0; x < 256; ++x)
-            dst[x] = gathered[x] ^ t.mask[x];
+        for (int x = 0; x < 256; ++x) gathered[x] = src[t.source[x]];
+        for (int x = 0; x < 256; ++x) dst[x] = gathered[x] ^ t.mask[x];
     }
 }
 
@@ -108,9 +106,9 @@ void applyPortable(const quint8* in, quint8* out, qsizetype count, qsizetype str
 // A 256-byte gather is four 64-byte outputs, each picked from the two halves
 // of the chunk by two two-table byte permutes and a blend on bit 7 of the index.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void applyVbmi(const quint8* in, quint8* out,
-                                                                        qsizetype count, qsizetype stride,
-                                                                        const Transform& t)
-{
+                                                                      qsizetype count,
+                                                                      qsizetype stride,
+                                                                      const Transform& t) {
     __m512i index[4];
     __m512i mask[4];
     __mmask64 upper[4];
@@ -135,19 +133,17 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void applyVbmi(const quin
     }
 }
 
-bool processorHasVbmi()
-{
+bool processorHasVbmi() {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
-        && __builtin_cpu_supports("avx512vbmi");
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi");
 }
 
 std::atomic<bool> g_vectorEnabled{true};
 #endif
 
 // `count` chunks `stride` bytes apart; in and out may be the same.
-void apply(const char* in, char* out, qsizetype count, qsizetype stride, const Transform& t)
-{
+void apply(const char* in, char* out, qsizetype count, qsizetype stride, const Transform& t) {
     const auto* src = reinterpret_cast<const quint8*>(in);
     auto* dst = reinterpret_cast<quint8*>(out);
 #ifdef QM_PARADOX_VBMI
@@ -167,15 +163,12 @@ quint8 secondByte(quint32 key) { return quint8((key >> 8) & 0xFF); }
 
 ParadoxCrypto::ParadoxCrypto(quint32 key)
     : m_key(key),
-      m_memoDecrypt(makeTransform(lowByte(key), secondByte(key), quint8(lowByte(key) + 1), quint8(secondByte(key) + 1),
-                                  false)),
-      m_memoEncrypt(makeTransform(lowByte(key), secondByte(key), quint8(lowByte(key) + 1), quint8(secondByte(key) + 1),
-                                  true))
-{
-}
+      m_memoDecrypt(makeTransform(lowByte(key), secondByte(key), quint8(lowByte(key) + 1),
+                                  quint8(secondByte(key) + 1), false)),
+      m_memoEncrypt(makeTransform(lowByte(key), secondByte(key), quint8(lowByte(key) + 1),
+                                  quint8(secondByte(key) + 1), true)) {}
 
-void ParadoxCrypto::setVectorCodeEnabled(bool enabled)
-{
+void ParadoxCrypto::setVectorCodeEnabled(bool enabled) {
 #ifdef QM_PARADOX_VBMI
     g_vectorEnabled.store(enabled, std::memory_order_relaxed);
 #else
@@ -183,11 +176,9 @@ void ParadoxCrypto::setVectorCodeEnabled(bool enabled)
 #endif
 }
 
-quint32 ParadoxCrypto::keyForPassword(QByteArrayView password)
-{
+quint32 ParadoxCrypto::keyForPassword(QByteArrayView password) {
     const qsizetype n = password.size();
-    if (n == 0)
-        return 0;
+    if (n == 0) return 0;
     const auto* p = reinterpret_cast<const quint8*>(password.data());
     const auto encryptInPlace = [](quint8* buf, quint8 a, quint8 b, quint8 c, quint8 d) {
         const Transform t = makeTransform(a, b, c, d, true);
@@ -195,16 +186,14 @@ quint32 ParadoxCrypto::keyForPassword(QByteArrayView password)
     };
 
     quint8 buf[256];
-    for (int i = 0; i < 256; ++i)
-        buf[i] = p[i % n];
+    for (int i = 0; i < 256; ++i) buf[i] = p[i % n];
     encryptInPlace(buf, buf[0], buf[1], buf[2], buf[3]);
     const quint32 low = quint32(buf[0]) | (quint32(buf[1]) << 8);
 
     const qsizetype used = qMin<qsizetype>(n, 256);
     std::memset(buf, 0, sizeof buf);
     std::memcpy(buf, p, size_t(used));
-    for (qsizetype i = used; i < 256; ++i)
-        buf[i] = kTableA[buf[i - used]] ^ quint8(i);
+    for (qsizetype i = used; i < 256; ++i) buf[i] = kTableA[buf[i - used]] ^ quint8(i);
     encryptInPlace(buf, buf[0], buf[20], buf[40], buf[255]);
 
     quint8 even = 0;
@@ -214,46 +203,43 @@ quint32 ParadoxCrypto::keyForPassword(QByteArrayView password)
         odd ^= buf[i + 1];
     }
     quint32 check = quint32(even) | (quint32(odd) << 8);
-    if (check == 0)
-        check = 1;
+    if (check == 0) check = 1;
     return (check << 16) | low;
 }
 
 // The parameters of chunk i of block n depend on i and on n mod 256 only, so
 // each transform is built once and applied to every block of its class.
-void ParadoxCrypto::transformBlocks(char* data, qsizetype blockSize, qsizetype count, quint32 firstNumber,
-                                    bool encrypt) const
-{
+void ParadoxCrypto::transformBlocks(char* data, qsizetype blockSize, qsizetype count,
+                                    quint32 firstNumber, bool encrypt) const {
     const qsizetype chunks = blockSize / kChunk;
     const qsizetype classes = qMin<qsizetype>(count, 256);
     for (qsizetype first = 0; first < classes; ++first) {
         const quint8 d = quint8(firstNumber + quint32(first));
         const qsizetype members = (count - first + 255) / 256;
         for (qsizetype i = 0; i < chunks; ++i) {
-            const Transform t = makeTransform(lowByte(m_key), secondByte(m_key), quint8(i), d, encrypt);
+            const Transform t =
+                makeTransform(lowByte(m_key), secondByte(m_key), quint8(i), d, encrypt);
             char* chunk = data + first * blockSize + i * kChunk;
             apply(chunk, chunk, members, 256 * blockSize, t);
         }
     }
 }
 
-void ParadoxCrypto::encryptBlocks(char* data, qsizetype blockSize, qsizetype count, quint32 firstNumber) const
-{
+void ParadoxCrypto::encryptBlocks(char* data, qsizetype blockSize, qsizetype count,
+                                  quint32 firstNumber) const {
     transformBlocks(data, blockSize, count, firstNumber, true);
 }
 
-void ParadoxCrypto::decryptBlocks(char* data, qsizetype blockSize, qsizetype count, quint32 firstNumber) const
-{
+void ParadoxCrypto::decryptBlocks(char* data, qsizetype blockSize, qsizetype count,
+                                  quint32 firstNumber) const {
     transformBlocks(data, blockSize, count, firstNumber, false);
 }
 
-void ParadoxCrypto::encryptMemo(const char* in, char* out, qsizetype size) const
-{
+void ParadoxCrypto::encryptMemo(const char* in, char* out, qsizetype size) const {
     apply(in, out, size / kChunk, kChunk, m_memoEncrypt);
 }
 
-void ParadoxCrypto::decryptMemo(const char* in, char* out, qsizetype size) const
-{
+void ParadoxCrypto::decryptMemo(const char* in, char* out, qsizetype size) const {
     apply(in, out, size / kChunk, kChunk, m_memoDecrypt);
 }
 

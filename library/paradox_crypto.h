@@ -2,7 +2,6 @@
 
 #include <QByteArrayView>
 #include <QtGlobal>
-
 #include <array>
 
 namespace library {
@@ -28,8 +27,12 @@ public:
     // kChunk.
     void encryptBlocks(char* data, qsizetype blockSize, qsizetype count, quint32 firstNumber) const;
     void decryptBlocks(char* data, qsizetype blockSize, qsizetype count, quint32 firstNumber) const;
-    void encryptBlock(char* data, qsizetype size, quint32 blockNumber) const { encryptBlocks(data, size, 1, blockNumber); }
-    void decryptBlock(char* data, qsizetype size, quint32 blockNumber) const { decryptBlocks(data, size, 1, blockNumber); }
+    void encryptBlock(char* data, qsizetype size, quint32 blockNumber) const {
+        encryptBlocks(data, size, 1, blockNumber);
+    }
+    void decryptBlock(char* data, qsizetype size, quint32 blockNumber) const {
+        decryptBlocks(data, size, 1, blockNumber);
+    }
 
     // Memo file bytes; `size` a multiple of kChunk. Chunks are independent of
     // their position, so any 256-aligned range can be treated alone. `in` and
@@ -49,7 +52,8 @@ public:
     };
 
 private:
-    void transformBlocks(char* data, qsizetype blockSize, qsizetype count, quint32 firstNumber, bool encrypt) const;
+    void transformBlocks(char* data, qsizetype blockSize, qsizetype count, quint32 firstNumber,
+                         bool encrypt) const;
 
     quint32 m_key;
     Transform m_memoDecrypt;

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "library/paradox_crypto.h"
-#include "library/paradox_file.h"
-
 #include <QByteArray>
 #include <QString>
-
 #include <optional>
+
+#include "library/paradox_crypto.h"
+#include "library/paradox_file.h"
 
 namespace library {
 

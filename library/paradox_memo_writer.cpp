@@ -1,9 +1,9 @@
 #include "library/paradox_memo_writer.h"
 
+#include <cstring>
+
 #include "library/error.h"
 #include "library/paradox_crypto.h"
-
-#include <cstring>
 
 namespace library {
 
@@ -19,31 +19,26 @@ constexpr int kFreeListAt = 0x38;
 // shifted by 8, so the file must stay below 4 GiB; QByteArray allows less.
 constexpr qint64 kMaxFileSize = qint64(0x7FFFF000);
 
-void putU16(char* p, quint16 v)
-{
+void putU16(char* p, quint16 v) {
     p[0] = char(v & 0xFF);
     p[1] = char(v >> 8);
 }
 
-void putU32(char* p, quint32 v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = char((v >> (8 * i)) & 0xFF);
+void putU32(char* p, quint32 v) {
+    for (int i = 0; i < 4; ++i) p[i] = char((v >> (8 * i)) & 0xFF);
 }
 
 }  // namespace
 
 ParadoxMemoWriter::ParadoxMemoWriter() : m_file(kMemoBlock, '\0') {}
 
-quint16 ParadoxMemoWriter::nextMod()
-{
+quint16 ParadoxMemoWriter::nextMod() {
     // The counter is 16 bits; 0 marks values kept in the record.
     m_lastMod = m_lastMod == 0xFFFF ? 1 : quint16(m_lastMod + 1);
     return m_lastMod;
 }
 
-qint64 ParadoxMemoWriter::appendBlocks(qint64 count)
-{
+qint64 ParadoxMemoWriter::appendBlocks(qint64 count) {
     const qint64 offset = m_file.size();
     if (offset + count * kMemoBlock > kMaxFileSize)
         throw Error(QStringLiteral("The memo file would exceed %1 bytes").arg(kMaxFileSize));
@@ -51,14 +46,14 @@ qint64 ParadoxMemoWriter::appendBlocks(qint64 count)
     return offset;
 }
 
-ParadoxMemoWriter::Placement ParadoxMemoWriter::add(QByteArrayView value)
-{
+ParadoxMemoWriter::Placement ParadoxMemoWriter::add(QByteArrayView value) {
     const qint64 n = value.size();
     Q_ASSERT(n > 0);
     if (n > kSharedLimit) {
         const qint64 count = (9 + n + kMemoBlock - 1) / kMemoBlock;
         if (count > 0xFFFF)
-            throw Error(QStringLiteral("A memo of %1 bytes is too long for a Paradox table").arg(n));
+            throw Error(
+                QStringLiteral("A memo of %1 bytes is too long for a Paradox table").arg(n));
         const qint64 offset = appendBlocks(count);
         const quint16 mod = nextMod();
         char* block = m_file.data() + offset;
@@ -71,8 +66,8 @@ ParadoxMemoWriter::Placement ParadoxMemoWriter::add(QByteArrayView value)
     }
 
     const int paragraphs = int((n + 15) / 16);
-    if (m_shared.isEmpty() || m_nextEntry < 0
-        || m_shared.last().nextParagraph + paragraphs > kParagraphsPerBlock) {
+    if (m_shared.isEmpty() || m_nextEntry < 0 ||
+        m_shared.last().nextParagraph + paragraphs > kParagraphsPerBlock) {
         const qint64 offset = appendBlocks(1);
         m_file[offset] = 3;
         putU16(m_file.data() + offset + 1, 1);
@@ -93,8 +88,7 @@ ParadoxMemoWriter::Placement ParadoxMemoWriter::add(QByteArrayView value)
     return {quint32(shared.offset) | quint32(entryIndex), mod};
 }
 
-QByteArray ParadoxMemoWriter::finish(quint32 key) const
-{
+QByteArray ParadoxMemoWriter::finish(quint32 key) const {
     QByteArray file = m_file;
     char* h = file.data();
     h[0] = 0;
@@ -116,17 +110,14 @@ QByteArray ParadoxMemoWriter::finish(quint32 key) const
     int at = kFreeListAt;
     for (const SharedBlock& shared : m_shared) {
         const int free = kParagraphsPerBlock - shared.nextParagraph;
-        if (free <= 0)
-            continue;
-        if (at + 12 > kMemoBlock)
-            break;
+        if (free <= 0) continue;
+        if (at + 12 > kMemoBlock) break;
         putU32(h + at, quint32(shared.offset) | 2u);
         putU16(h + at + 4, quint16(free));
         at += 6;
     }
 
-    if (key != 0)
-        ParadoxCrypto(key).encryptMemo(file.constData(), file.data(), file.size());
+    if (key != 0) ParadoxCrypto(key).encryptMemo(file.constData(), file.data(), file.size());
     return file;
 }
 

@@ -1,17 +1,16 @@
 #include "library/paradox_table.h"
 
-#include "library/error.h"
-#include "library/paradox_crypto.h"
-#include "library/paradox_file.h"
-#include "library/paradox_memo_file.h"
-
 #include <QDir>
 #include <QFile>
-
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <vector>
+
+#include "library/error.h"
+#include "library/paradox_crypto.h"
+#include "library/paradox_file.h"
+#include "library/paradox_memo_file.h"
 
 namespace library {
 
@@ -19,72 +18,52 @@ namespace {
 
 constexpr quint32 kKeyMarker = 0xFF00FF00u;
 
-quint16 u16At(const char* p)
-{
-    return quint16(quint8(p[0]) | (quint8(p[1]) << 8));
+quint16 u16At(const char* p) { return quint16(quint8(p[0]) | (quint8(p[1]) << 8)); }
+
+qint16 s16At(const char* p) { return qint16(u16At(p)); }
+
+quint32 u32At(const char* p) {
+    return quint32(quint8(p[0])) | (quint32(quint8(p[1])) << 8) | (quint32(quint8(p[2])) << 16) |
+           (quint32(quint8(p[3])) << 24);
 }
 
-qint16 s16At(const char* p)
-{
-    return qint16(u16At(p));
-}
-
-quint32 u32At(const char* p)
-{
-    return quint32(quint8(p[0])) | (quint32(quint8(p[1])) << 8) | (quint32(quint8(p[2])) << 16)
-        | (quint32(quint8(p[3])) << 24);
-}
-
-[[noreturn]] void notATable(const QString& table, const QString& why)
-{
+[[noreturn]] void notATable(const QString& table, const QString& why) {
     throw Error(QStringLiteral("%1 is not a Paradox table (%2)").arg(table, why));
 }
 
-[[noreturn]] void damaged(const QString& table, const QString& why)
-{
+[[noreturn]] void damaged(const QString& table, const QString& why) {
     throw Error(QStringLiteral("Table %1 is damaged: %2").arg(table, why));
 }
 
 // Text fields are mostly padding: skip it a word at a time.
-int withoutTrailingNuls(const char* text, int length)
-{
+int withoutTrailingNuls(const char* text, int length) {
     while (length >= 8) {
         quint64 word;
         std::memcpy(&word, text + length - 8, sizeof word);
-        if (word != 0)
-            break;
+        if (word != 0) break;
         length -= 8;
     }
-    while (length > 0 && text[length - 1] == '\0')
-        --length;
+    while (length > 0 && text[length - 1] == '\0') --length;
     return length;
 }
 
-int levelOf(int versionByte)
-{
-    if (versionByte == 3)
-        return 30;
-    if (versionByte == 4)
-        return 35;
-    if (versionByte <= 9)
-        return 40;
-    if (versionByte <= 11)
-        return 50;
+int levelOf(int versionByte) {
+    if (versionByte == 3) return 30;
+    if (versionByte == 4) return 35;
+    if (versionByte <= 9) return 40;
+    if (versionByte <= 11) return 50;
     return 70;
 }
 
-bool fileExists(const QByteArray& nativePath)
-{
+bool fileExists(const QByteArray& nativePath) {
     std::FILE* f = std::fopen(nativePath.constData(), "rb");
-    if (!f)
-        return false;
+    if (!f) return false;
     std::fclose(f);
     return true;
 }
 
 // The memo file beside a table: same base name, extension .MB in any case.
-QByteArray findMemoBeside(const QByteArray& tablePath)
-{
+QByteArray findMemoBeside(const QByteArray& tablePath) {
     const qsizetype slash = tablePath.lastIndexOf('/');
     const QByteArray dir = slash >= 0 ? tablePath.left(slash + 1) : QByteArray();
     const QByteArray file = tablePath.mid(slash + 1);
@@ -93,17 +72,16 @@ QByteArray findMemoBeside(const QByteArray& tablePath)
 
     for (const char* ext : {".MB", ".mb", ".Mb", ".mB"}) {
         const QByteArray candidate = dir + base + ext;
-        if (fileExists(candidate))
-            return candidate;
+        if (fileExists(candidate)) return candidate;
     }
     // The base name itself in another letter case.
     const QByteArray wanted = base + ".mb";
     const QDir folder(dir.isEmpty() ? QStringLiteral(".") : QFile::decodeName(dir));
-    const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const QStringList entries =
+        folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString& entry : entries) {
         const QByteArray name = QFile::encodeName(entry);
-        if (paradoxNamesEqual(name, wanted))
-            return dir + name;
+        if (paradoxNamesEqual(name, wanted)) return dir + name;
     }
     return {};
 }
@@ -131,25 +109,22 @@ struct ParadoxTable::Data {
     QStringList warnings;
 
     void readHeader();
-    void readChain(int headerSize, int blockSize, int fileBlocks, int firstBlock,
-                   int lastBlock, int usedBlocks, quint32 numRecords);
+    void readChain(int headerSize, int blockSize, int fileBlocks, int firstBlock, int lastBlock,
+                   int usedBlocks, quint32 numRecords);
     void openMemo(const QByteArray& tablePath, const QByteArray& memoPath);
     [[noreturn]] void valueError(int record, int field, const QString& why) const;
 };
 
-void ParadoxTable::Data::readHeader()
-{
+void ParadoxTable::Data::readHeader() {
     const char* p = db.data();
     const qint64 size = db.size();
-    if (size < 0x58)
-        notATable(display, QStringLiteral("the file is too short"));
+    if (size < 0x58) notATable(display, QStringLiteral("the file is too short"));
     const int versionByte = quint8(p[0x39]);
     if (versionByte < 3 || versionByte > 12)
         notATable(display, QStringLiteral("unknown version %1").arg(versionByte));
     version = levelOf(versionByte);
     const bool extra = versionByte >= 5;
-    if (extra && size < 0x78)
-        notATable(display, QStringLiteral("the file is too short"));
+    if (extra && size < 0x78) notATable(display, QStringLiteral("the file is too short"));
     fileType = quint8(p[0x04]);
     if (fileType != 0 && fileType != 2)
         notATable(display, QStringLiteral("file type %1").arg(fileType));
@@ -165,8 +140,7 @@ void ParadoxTable::Data::readHeader()
     if (keyFields > numFields)
         damaged(display, QStringLiteral("%1 key fields of %2").arg(keyFields).arg(numFields));
     const int headerSize = u16At(p + 0x02);
-    if (headerSize > size)
-        damaged(display, QStringLiteral("the header is longer than the file"));
+    if (headerSize > size) damaged(display, QStringLiteral("the header is longer than the file"));
 
     const int start = extra ? 0x78 : 0x58;
     const int tableNameLength = versionByte == 12 ? 261 : 79;
@@ -198,8 +172,7 @@ void ParadoxTable::Data::readHeader()
     const QByteArrayView header(p, headerSize);
     for (ParadoxFieldSpec& field : fields) {
         const qsizetype end = header.indexOf('\0', pos);
-        if (end < 0)
-            damaged(display, QStringLiteral("the field names run past the header"));
+        if (end < 0) damaged(display, QStringLiteral("the field names run past the header"));
         field.name = header.sliced(pos, end - pos).toByteArray();
         pos = end + 1;
     }
@@ -219,8 +192,7 @@ void ParadoxTable::Data::readHeader()
         key = u32At(p + 0x5C);
         if (marker != kKeyMarker) {
             warnings.append(QStringLiteral("unusual encryption marker"));
-            if (marker != 0)
-                key = marker;
+            if (marker != 0) key = marker;
         }
     } else {
         key = u32At(p + 0x25);
@@ -234,7 +206,8 @@ void ParadoxTable::Data::readHeader()
     const int usedBlocks = u16At(p + 0x0A);
     const quint32 numRecords = u32At(p + 0x06);
     if (firstBlock > fileBlocks || lastBlock > fileBlocks || usedBlocks > fileBlocks)
-        damaged(display, QStringLiteral("block numbers beyond the %1 blocks of the file").arg(fileBlocks));
+        damaged(display,
+                QStringLiteral("block numbers beyond the %1 blocks of the file").arg(fileBlocks));
     const qint64 perBlock = (blockSize - 6) / recordSize;
     if (numRecords > quint64(fileBlocks) * quint64(perBlock))
         damaged(display, QStringLiteral("%1 records do not fit in the file").arg(numRecords));
@@ -244,9 +217,8 @@ void ParadoxTable::Data::readHeader()
     readChain(headerSize, blockSize, fileBlocks, firstBlock, lastBlock, usedBlocks, numRecords);
 }
 
-void ParadoxTable::Data::readChain(int headerSize, int blockSize, int fileBlocks,
-                                   int firstBlock, int lastBlock, int usedBlocks, quint32 numRecords)
-{
+void ParadoxTable::Data::readChain(int headerSize, int blockSize, int fileBlocks, int firstBlock,
+                                   int lastBlock, int usedBlocks, quint32 numRecords) {
     const int perBlock = (blockSize - 6) / recordSize;
     const char* blocks = db.data() + headerSize;
     // An encrypted table is decrypted whole, all blocks at once: the cipher
@@ -256,7 +228,6 @@ void ParadoxTable::Data::readChain(int headerSize, int blockSize, int fileBlocks
         ParadoxCrypto(key).decryptBlocks(decrypted.data(), blockSize, fileBlocks, 1);
         blocks = decrypted.constData();
     }
-    recordAt.reserve(qsizetype(numRecords));
     std::vector<bool> visited(size_t(fileBlocks) + 1, false);
 
     quint32 total = 0;
@@ -264,7 +235,9 @@ void ParadoxTable::Data::readChain(int headerSize, int blockSize, int fileBlocks
     int previous = 0;
     for (int n = firstBlock; n != 0;) {
         if (n < 1 || n > fileBlocks)
-            damaged(display, QStringLiteral("the block chain leads to block %1 of %2").arg(n).arg(fileBlocks));
+            damaged(
+                display,
+                QStringLiteral("the block chain leads to block %1 of %2").arg(n).arg(fileBlocks));
         if (visited[size_t(n)])
             damaged(display, QStringLiteral("the block chain loops at block %1").arg(n));
         visited[size_t(n)] = true;
@@ -275,31 +248,32 @@ void ParadoxTable::Data::readChain(int headerSize, int blockSize, int fileBlocks
         if (u16At(b + 2) != previous)
             warnings.append(QStringLiteral("block %1 names the wrong previous block").arg(n));
         const int addDataSize = s16At(b + 4);
-        if (addDataSize < -recordSize || addDataSize > (perBlock - 1) * recordSize || addDataSize % recordSize != 0)
+        if (addDataSize < -recordSize || addDataSize > (perBlock - 1) * recordSize ||
+            addDataSize % recordSize != 0)
             damaged(display, QStringLiteral("block %1 holds an impossible record count").arg(n));
         const int count = addDataSize / recordSize + 1;
         total += quint32(count);
         if (total > numRecords)
-            damaged(display, QStringLiteral("the block chain holds more than %1 records").arg(numRecords));
-        for (int r = 0; r < count; ++r)
-            recordAt.append(b + 6 + r * recordSize);
+            damaged(display,
+                    QStringLiteral("the block chain holds more than %1 records").arg(numRecords));
+        for (int r = 0; r < count; ++r) recordAt.append(b + 6 + r * recordSize);
         previous = n;
         n = next;
     }
     if (total != numRecords)
-        damaged(display, QStringLiteral("the block chain holds %1 of %2 records").arg(total).arg(numRecords));
+        damaged(
+            display,
+            QStringLiteral("the block chain holds %1 of %2 records").arg(total).arg(numRecords));
     if (chainLength != usedBlocks || previous != lastBlock)
         warnings.append(QStringLiteral("the block chain disagrees with the header"));
     recordCount = int(total);
 }
 
-void ParadoxTable::Data::openMemo(const QByteArray& tablePath, const QByteArray& memoPath)
-{
+void ParadoxTable::Data::openMemo(const QByteArray& tablePath, const QByteArray& memoPath) {
     // The memo file matters only when some value lives in it.
     bool external = false;
     for (int f = 0; f < fields.size() && !external; ++f) {
-        if (!isParadoxBlobType(fields[f].type))
-            continue;
+        if (!isParadoxBlobType(fields[f].type)) continue;
         const int leader = fields[f].length - 10;
         for (int r = 0; r < recordCount; ++r) {
             const char* tail = recordAt[r] + offsets[f] + leader;
@@ -309,8 +283,7 @@ void ParadoxTable::Data::openMemo(const QByteArray& tablePath, const QByteArray&
             }
         }
     }
-    if (!external)
-        return;
+    if (!external) return;
 
     const QByteArray path = memoPath.isEmpty() ? findMemoBeside(tablePath) : memoPath;
     ParadoxFile file;
@@ -318,20 +291,20 @@ void ParadoxTable::Data::openMemo(const QByteArray& tablePath, const QByteArray&
         throw Error(QStringLiteral("The memo file of table %1 is missing").arg(display));
     memo.emplace(std::move(file), key);
     if (!memo->problem().isEmpty())
-        throw Error(QStringLiteral("The memo file of table %1 is damaged: %2").arg(display, memo->problem()));
+        throw Error(QStringLiteral("The memo file of table %1 is damaged: %2")
+                        .arg(display, memo->problem()));
 }
 
-void ParadoxTable::Data::valueError(int record, int field, const QString& why) const
-{
-    damaged(display, QStringLiteral("record %1, field %2: %3").arg(record + 1).arg(field + 1).arg(why));
+void ParadoxTable::Data::valueError(int record, int field, const QString& why) const {
+    damaged(display,
+            QStringLiteral("record %1, field %2: %3").arg(record + 1).arg(field + 1).arg(why));
 }
 
-ParadoxTable::ParadoxTable(const QByteArray& path, const QString& displayPath, const QByteArray& memoPath)
-    : d(std::make_unique<Data>())
-{
+ParadoxTable::ParadoxTable(const QByteArray& path, const QString& displayPath,
+                           const QByteArray& memoPath)
+    : d(std::make_unique<Data>()) {
     d->display = displayPath.isEmpty() ? QFile::decodeName(path) : displayPath;
-    if (!d->db.open(path))
-        throw Error(QStringLiteral("Cannot open table %1").arg(d->display));
+    if (!d->db.open(path)) throw Error(QStringLiteral("Cannot open table %1").arg(d->display));
     d->readHeader();
     d->openMemo(path, memoPath);
 }
@@ -351,38 +324,32 @@ bool ParadoxTable::isEncrypted() const { return d->key != 0; }
 int ParadoxTable::recordCount() const { return d->recordCount; }
 const QStringList& ParadoxTable::warnings() const { return d->warnings; }
 
-int ParadoxTable::fieldIndex(QByteArrayView name) const
-{
+int ParadoxTable::fieldIndex(QByteArrayView name) const {
     for (int i = 0; i < d->fields.size(); ++i) {
-        if (paradoxNamesEqual(d->fields[i].name, name))
-            return i;
+        if (paradoxNamesEqual(d->fields[i].name, name)) return i;
     }
     return -1;
 }
 
-bool ParadoxTable::acceptsPassword(QByteArrayView password) const
-{
+bool ParadoxTable::acceptsPassword(QByteArrayView password) const {
     return d->key == 0 || ParadoxCrypto::keyForPassword(password) == d->key;
 }
 
-ParadoxValue ParadoxTable::value(int record, int field) const
-{
+ParadoxValue ParadoxTable::value(int record, int field) const {
     Q_ASSERT(record >= 0 && record < d->recordCount);
     Q_ASSERT(field >= 0 && field < d->fields.size());
-    const ParadoxFieldSpec& spec = d->fields[field];
+    const ParadoxFieldSpec& column = d->fields[field];
     const char* raw = d->recordAt[record] + d->offsets[field];
-    const int width = paradoxFieldWidth(spec);
+    const int width = paradoxFieldWidth(column);
 
-    if (spec.type == ParadoxType::Alpha) {
-        if (raw[0] == '\0')
-            return {};
+    if (column.type == ParadoxType::Alpha) {
+        if (raw[0] == '\0') return {};
         return {QByteArray(raw, withoutTrailingNuls(raw, width)), false};
     }
 
-    if (!isParadoxBlobType(spec.type)) {
+    if (!isParadoxBlobType(column.type)) {
         bool blank = true;
-        for (int i = 0; i < width && blank; ++i)
-            blank = raw[i] == '\0';
+        for (int i = 0; i < width && blank; ++i) blank = raw[i] == '\0';
         return {QByteArray(raw, width), blank};
     }
 
@@ -391,19 +358,16 @@ ParadoxValue ParadoxTable::value(int record, int field) const
     const quint32 pointer = u32At(tail);
     const quint32 length = u32At(tail + 4);
     const quint16 mod = u16At(tail + 8);
-    if (length == 0)
-        return {};
+    if (length == 0) return {};
     if (length > 0x7FFFFFFFu)
         d->valueError(record, field, QStringLiteral("impossible length %1").arg(length));
-    if (length <= quint32(leader))
-        return {QByteArray(raw, qsizetype(length)), false};
-    if (!d->memo)
-        d->valueError(record, field, QStringLiteral("no memo file"));
+    if (length <= quint32(leader)) return {QByteArray(raw, qsizetype(length)), false};
+    if (!d->memo) d->valueError(record, field, QStringLiteral("no memo file"));
     QString why;
     bool modMismatch = false;
-    const std::optional<ParadoxMemoFile::Extent> extent = d->memo->locate(pointer, length, mod, &why, &modMismatch);
-    if (!extent)
-        d->valueError(record, field, why);
+    const std::optional<ParadoxMemoFile::Extent> extent =
+        d->memo->locate(pointer, length, mod, &why, &modMismatch);
+    if (!extent) d->valueError(record, field, why);
     return {d->memo->read(*extent), false};
 }
 

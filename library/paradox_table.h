@@ -1,14 +1,13 @@
 #pragma once
 
-#include "library/paradox_types.h"
-
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <memory>
+
+#include "library/paradox_types.h"
 
 namespace library {
 

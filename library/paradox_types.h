@@ -46,42 +46,35 @@ struct ParadoxValue {
     bool isNull = true;
 };
 
-inline bool isParadoxBlobType(ParadoxType type)
-{
+inline bool isParadoxBlobType(ParadoxType type) {
     switch (type) {
-    case ParadoxType::Memo:
-    case ParadoxType::Blob:
-    case ParadoxType::FmtMemo:
-    case ParadoxType::Ole:
-    case ParadoxType::Graphic:
-        return true;
-    default:
-        return false;
+        case ParadoxType::Memo:
+        case ParadoxType::Blob:
+        case ParadoxType::FmtMemo:
+        case ParadoxType::Ole:
+        case ParadoxType::Graphic:
+            return true;
+        default:
+            return false;
     }
 }
 
 // Field names compare ignoring ASCII case only: a wider folding would make
 // distinct double-byte names equal.
-inline bool paradoxNamesEqual(QByteArrayView a, QByteArrayView b)
-{
-    if (a.size() != b.size())
-        return false;
+inline bool paradoxNamesEqual(QByteArrayView a, QByteArrayView b) {
+    if (a.size() != b.size()) return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
         char x = a[i];
         char y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = char(y - 'A' + 'a');
-        if (x != y)
-            return false;
+        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+        if (x != y) return false;
     }
     return true;
 }
 
 // The bytes a field takes in a record.
-inline int paradoxFieldWidth(const ParadoxFieldSpec& field)
-{
+inline int paradoxFieldWidth(const ParadoxFieldSpec& field) {
     return field.type == ParadoxType::Bcd ? 17 : field.length;
 }
 

@@ -1,14 +1,13 @@
 #include "library/paradox_writer.h"
 
-#include "library/error.h"
-#include "library/paradox_crypto.h"
-#include "library/paradox_memo_writer.h"
-
 #include <QDateTime>
 #include <QFileInfo>
 #include <QSaveFile>
-
 #include <cstring>
+
+#include "library/error.h"
+#include "library/paradox_crypto.h"
+#include "library/paradox_memo_writer.h"
 
 namespace library {
 
@@ -21,21 +20,21 @@ struct Level {
     int maxBlockCode;
 };
 
-Level levelFor(int fileVersion)
-{
+Level levelFor(int fileVersion) {
     switch (fileVersion) {
-    case 30:
-        return {0x03, false, 79, 4};
-    case 35:
-        return {0x04, false, 79, 4};
-    case 40:
-        return {0x09, true, 79, 4};
-    case 50:
-        return {0x0B, true, 79, 4};
-    case 70:
-        return {0x0C, true, 261, 32};
-    default:
-        throw Error(QStringLiteral("Paradox table level %1 cannot be written").arg(fileVersion));
+        case 30:
+            return {0x03, false, 79, 4};
+        case 35:
+            return {0x04, false, 79, 4};
+        case 40:
+            return {0x09, true, 79, 4};
+        case 50:
+            return {0x0B, true, 79, 4};
+        case 70:
+            return {0x0C, true, 261, 32};
+        default:
+            throw Error(
+                QStringLiteral("Paradox table level %1 cannot be written").arg(fileVersion));
     }
 }
 
@@ -45,68 +44,66 @@ struct SortOrder {
 };
 
 // The language driver that goes with a code page.
-SortOrder sortOrderFor(int codePage)
-{
+SortOrder sortOrderFor(int codePage) {
     switch (codePage) {
-    case 936:
-        return {0x03, QByteArrayLiteral("china")};
-    case 1252:
-        return {0x40, QByteArrayLiteral("DBWINWE0")};
-    case 865:
-        return {0xE6, QByteArrayLiteral("nordan40")};
-    default:
-        return {0x00, QByteArrayLiteral("ascii")};
+        case 936:
+            return {0x03, QByteArrayLiteral("china")};
+        case 1252:
+            return {0x40, QByteArrayLiteral("DBWINWE0")};
+        case 865:
+            return {0xE6, QByteArrayLiteral("nordan40")};
+        default:
+            return {0x00, QByteArrayLiteral("ascii")};
     }
 }
 
-void putU16(char* p, quint32 v)
-{
+void putU16(char* p, quint32 v) {
     p[0] = char(v & 0xFF);
     p[1] = char((v >> 8) & 0xFF);
 }
 
-void putU32(char* p, quint32 v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = char((v >> (8 * i)) & 0xFF);
+void putU32(char* p, quint32 v) {
+    for (int i = 0; i < 4; ++i) p[i] = char((v >> (8 * i)) & 0xFF);
 }
 
-[[noreturn]] void badInput(const QString& why)
-{
+[[noreturn]] void badInput(const QString& why) {
     throw Error(QStringLiteral("Cannot write the table: %1").arg(why));
 }
 
-void checkFields(const QList<ParadoxFieldSpec>& fields)
-{
+void checkFields(const QList<ParadoxFieldSpec>& fields) {
     if (fields.isEmpty() || fields.size() > 255)
         badInput(QStringLiteral("a table has 1 to 255 fields, not %1").arg(fields.size()));
     for (int i = 0; i < fields.size(); ++i) {
         const ParadoxFieldSpec& field = fields[i];
         if (field.name.isEmpty() || field.name.size() > 25 || field.name.contains('\0'))
-            badInput(QStringLiteral("field %1 needs a name of 1 to 25 bytes without NUL").arg(i + 1));
+            badInput(
+                QStringLiteral("field %1 needs a name of 1 to 25 bytes without NUL").arg(i + 1));
         const QString problem = field.length < 0 || field.length > 255
-            ? QStringLiteral("a field of size %1").arg(field.length)
-            : paradoxDescriptorProblem(int(field.type), field.length);
-        if (!problem.isEmpty())
-            badInput(QStringLiteral("field %1 is %2").arg(i + 1).arg(problem));
+                                    ? QStringLiteral("a field of size %1").arg(field.length)
+                                    : paradoxDescriptorProblem(int(field.type), field.length);
+        if (!problem.isEmpty()) badInput(QStringLiteral("field %1 is %2").arg(i + 1).arg(problem));
         for (int j = 0; j < i; ++j) {
             if (paradoxNamesEqual(fields[j].name, field.name))
-                badInput(QStringLiteral("field %1 has the name of field %2 twice").arg(i + 1).arg(j + 1));
+                badInput(QStringLiteral("field %1 has the name of field %2 twice")
+                             .arg(i + 1)
+                             .arg(j + 1));
         }
     }
 }
 
 // Lays one record out; blob values too long for their record go to `memo`.
-void encodeRecord(const QList<ParadoxFieldSpec>& fields, const QList<QByteArray>& values, int recordNumber,
-                  ParadoxMemoWriter* memo, char* out)
-{
+void encodeRecord(const QList<ParadoxFieldSpec>& fields, const QList<QByteArray>& values,
+                  int recordNumber, ParadoxMemoWriter* memo, char* out) {
     if (values.size() != fields.size())
         badInput(QStringLiteral("record %1 has %2 values for %3 fields")
                      .arg(recordNumber + 1)
                      .arg(values.size())
                      .arg(fields.size()));
     const auto valueProblem = [recordNumber](int field, const QString& why) {
-        badInput(QStringLiteral("record %1, field %2: %3").arg(recordNumber + 1).arg(field + 1).arg(why));
+        badInput(QStringLiteral("record %1, field %2: %3")
+                     .arg(recordNumber + 1)
+                     .arg(field + 1)
+                     .arg(why));
     };
     for (int f = 0; f < fields.size(); ++f) {
         const ParadoxFieldSpec& field = fields[f];
@@ -114,9 +111,11 @@ void encodeRecord(const QList<ParadoxFieldSpec>& fields, const QList<QByteArray>
         const int width = paradoxFieldWidth(field);
         if (field.type == ParadoxType::Alpha || field.type == ParadoxType::Bytes) {
             if (v.size() > width)
-                valueProblem(f, QStringLiteral("%1 bytes do not fit in %2").arg(v.size()).arg(width));
+                valueProblem(f,
+                             QStringLiteral("%1 bytes do not fit in %2").arg(v.size()).arg(width));
             // Blank padding is NULs, so a text cannot start or end with one.
-            if (field.type == ParadoxType::Alpha && !v.isEmpty() && (v.front() == '\0' || v.back() == '\0'))
+            if (field.type == ParadoxType::Alpha && !v.isEmpty() &&
+                (v.front() == '\0' || v.back() == '\0'))
                 valueProblem(f, QStringLiteral("a text that starts or ends with NUL"));
             std::memcpy(out, v.constData(), size_t(v.size()));
         } else if (isParadoxBlobType(field.type)) {
@@ -130,8 +129,10 @@ void encodeRecord(const QList<ParadoxFieldSpec>& fields, const QList<QByteArray>
                 const ParadoxMemoWriter::Placement placement = memo->add(v);
                 // The leader previews the value; a graphic or OLE object's
                 // preview starts after its 8-byte prefix.
-                const bool prefixed = field.type == ParadoxType::Graphic || field.type == ParadoxType::Ole;
-                const QByteArrayView preview = QByteArrayView(v).sliced(prefixed ? qMin<qsizetype>(8, v.size()) : 0);
+                const bool prefixed =
+                    field.type == ParadoxType::Graphic || field.type == ParadoxType::Ole;
+                const QByteArrayView preview =
+                    QByteArrayView(v).sliced(prefixed ? qMin<qsizetype>(8, v.size()) : 0);
                 std::memcpy(out, preview.data(), size_t(qMin<qsizetype>(leader, preview.size())));
                 putU32(tail, placement.pointer);
                 putU16(tail + 8, placement.mod);
@@ -139,22 +140,21 @@ void encodeRecord(const QList<ParadoxFieldSpec>& fields, const QList<QByteArray>
             putU32(tail + 4, quint32(v.size()));
         } else {
             if (!v.isEmpty() && v.size() != width)
-                valueProblem(f, QStringLiteral("%1 bytes for a field of %2").arg(v.size()).arg(width));
+                valueProblem(f,
+                             QStringLiteral("%1 bytes for a field of %2").arg(v.size()).arg(width));
             std::memcpy(out, v.constData(), size_t(v.size()));
         }
         out += width;
     }
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
+void writeFile(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw Error(QStringLiteral("Cannot create file %1").arg(path));
 }
 
-QString memoPathFor(const QString& dbPath)
-{
+QString memoPathFor(const QString& dbPath) {
     const QFileInfo info(dbPath);
     const QString file = info.fileName();
     const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
@@ -165,8 +165,8 @@ QString memoPathFor(const QString& dbPath)
 }  // namespace
 
 void writeParadoxTable(const QString& dbPath, const QList<ParadoxFieldSpec>& fields,
-                       const QList<QList<QByteArray>>& records, const ParadoxWriteOptions& options)
-{
+                       const QList<QList<QByteArray>>& records,
+                       const ParadoxWriteOptions& options) {
     const Level level = levelFor(options.fileVersion);
     checkFields(fields);
 
@@ -184,8 +184,7 @@ void writeParadoxTable(const QString& dbPath, const QList<ParadoxFieldSpec>& fie
     qint64 blockCount = 0;
     for (int code = 4; code <= level.maxBlockCode; code *= 2) {
         perBlock = (code * 1024 - 6) / recordSize;
-        if (perBlock < 1)
-            continue;
+        if (perBlock < 1) continue;
         blockCount = (records.size() + perBlock - 1) / perBlock;
         if (blockCount <= 0xFFFF) {
             blockCode = code;
@@ -193,26 +192,27 @@ void writeParadoxTable(const QString& dbPath, const QList<ParadoxFieldSpec>& fie
         }
     }
     if (blockCode == 0)
-        badInput(QStringLiteral("%1 records of %2 bytes do not fit in a table").arg(records.size()).arg(recordSize));
+        badInput(QStringLiteral("%1 records of %2 bytes do not fit in a table")
+                     .arg(records.size())
+                     .arg(recordSize));
     const int blockSize = blockCode * 1024;
 
     const quint32 key = ParadoxCrypto::keyForPassword(options.password);
     const SortOrder sortOrder = sortOrderFor(options.codePage);
     const int nf = int(fields.size());
     QByteArray tableName = options.tableName;
-    if (tableName.isEmpty())
-        tableName = QFileInfo(dbPath).fileName().toLocal8Bit();
+    if (tableName.isEmpty()) tableName = QFileInfo(dbPath).fileName().toLocal8Bit();
     tableName.truncate(level.tableNameLength - 1);
 
     // Variable part of the header: descriptors, pointers, table name, names.
     const int start = level.extraHeader ? 0x78 : 0x58;
     const int tableNameAt = start + 2 * nf + 4 + 4 * nf;
     int namesLength = 0;
-    for (const ParadoxFieldSpec& field : fields)
-        namesLength += int(field.name.size()) + 1;
+    for (const ParadoxFieldSpec& field : fields) namesLength += int(field.name.size()) + 1;
     const int namesAt = tableNameAt + level.tableNameLength;
     const int namesEnd = namesAt + namesLength;
-    const int used = level.extraHeader ? namesEnd + 2 * nf + int(sortOrder.name.size()) + 1 : namesEnd;
+    const int used =
+        level.extraHeader ? namesEnd + 2 * nf + int(sortOrder.name.size()) + 1 : namesEnd;
     const int headerSize = level.extraHeader ? (used + 0x7FF) / 0x800 * 0x800 : used;
 
     QByteArray db(headerSize + blockCount * blockSize, '\0');
@@ -239,7 +239,8 @@ void writeParadoxTable(const QString& dbPath, const QList<ParadoxFieldSpec>& fie
         h[0x3E] = 0x1F;
         h[0x3F] = 0x0F;
     }
-    const int usedHeaderSize = level.extraHeader ? used : (level.versionByte == 0x04 ? namesEnd + 6 : 0);
+    const int usedHeaderSize =
+        level.extraHeader ? used : (level.versionByte == 0x04 ? namesEnd + 6 : 0);
     putU16(h + 0x51, quint32(usedHeaderSize));
     if (level.extraHeader) {
         h[0x56] = 0x20;
@@ -266,9 +267,9 @@ void writeParadoxTable(const QString& dbPath, const QList<ParadoxFieldSpec>& fie
         name += field.name.size() + 1;
     }
     if (level.extraHeader) {
-        for (int i = 0; i < nf; ++i)
-            putU16(h + namesEnd + 2 * i, quint32(i + 1));
-        std::memcpy(h + namesEnd + 2 * nf, sortOrder.name.constData(), size_t(sortOrder.name.size()));
+        for (int i = 0; i < nf; ++i) putU16(h + namesEnd + 2 * i, quint32(i + 1));
+        std::memcpy(h + namesEnd + 2 * nf, sortOrder.name.constData(),
+                    size_t(sortOrder.name.size()));
     }
 
     ParadoxMemoWriter memo;
@@ -280,14 +281,13 @@ void writeParadoxTable(const QString& dbPath, const QList<ParadoxFieldSpec>& fie
         putU16(block + 2, quint32(b));
         putU16(block + 4, quint32((count - 1) * recordSize));
         for (qint64 r = 0; r < count; ++r)
-            encodeRecord(fields, records[first + r], int(first + r), &memo, block + 6 + r * recordSize);
+            encodeRecord(fields, records[first + r], int(first + r), &memo,
+                         block + 6 + r * recordSize);
     }
-    if (key != 0)
-        ParadoxCrypto(key).encryptBlocks(h + headerSize, blockSize, blockCount, 1);
+    if (key != 0) ParadoxCrypto(key).encryptBlocks(h + headerSize, blockSize, blockCount, 1);
 
     writeFile(dbPath, db);
-    if (hasBlob)
-        writeFile(memoPathFor(dbPath), memo.finish(key));
+    if (hasBlob) writeFile(memoPathFor(dbPath), memo.finish(key));
 }
 
 }  // namespace library

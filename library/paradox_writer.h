@@ -1,10 +1,10 @@
 #pragma once
 
-#include "library/paradox_types.h"
-
 #include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include "library/paradox_types.h"
 
 namespace library {
 
@@ -26,6 +26,7 @@ struct ParadoxWriteOptions {
 // stored; an empty value is a blank field. Throws Error when the fields or a
 // value do not fit the format, or when a file cannot be written.
 void writeParadoxTable(const QString& dbPath, const QList<ParadoxFieldSpec>& fields,
-                       const QList<QList<QByteArray>>& records, const ParadoxWriteOptions& options = {});
+                       const QList<QList<QByteArray>>& records,
+                       const ParadoxWriteOptions& options = {});
 
 }  // namespace library

@@ -1,14 +1,13 @@
 #pragma once
 
-#include "library/library_paths.h"
-#include "library/statement.h"
-
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
-
 #include <memory>
 #include <optional>
+
+#include "library/library_paths.h"
+#include "library/statement.h"
 
 namespace library {
 

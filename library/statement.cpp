@@ -1,35 +1,29 @@
 #include "library/statement.h"
 
-#include "library/gbk.h"
-
 #include <cstring>
+
+#include "library/gbk.h"
 
 namespace library {
 
-Statement Statement::titleEquals(QByteArray title)
-{
+Statement Statement::titleEquals(QByteArray title) {
     return Statement(Kind::TitleEquals, std::move(title));
 }
 
-Statement Statement::titleLike(QByteArray pattern)
-{
+Statement Statement::titleLike(QByteArray pattern) {
     return Statement(Kind::TitleLike, std::move(pattern));
 }
 
-Statement Statement::contentScan()
-{
-    return Statement(Kind::ContentScan, QByteArray());
-}
+Statement Statement::contentScan() { return Statement(Kind::ContentScan, QByteArray()); }
 
-bool Statement::matchesTitle(QByteArrayView title, bool isNull) const
-{
+bool Statement::matchesTitle(QByteArrayView title, bool isNull) const {
     switch (m_kind) {
-    case Kind::TitleEquals:
-        return !isNull && title == QByteArrayView(m_parameter);
-    case Kind::TitleLike:
-        return !isNull && like(title, m_parameter);
-    case Kind::ContentScan:
-        return true;
+        case Kind::TitleEquals:
+            return !isNull && title == QByteArrayView(m_parameter);
+        case Kind::TitleLike:
+            return !isNull && like(title, m_parameter);
+        case Kind::ContentScan:
+            return true;
     }
     return false;
 }
@@ -37,8 +31,7 @@ bool Statement::matchesTitle(QByteArrayView title, bool isNull) const
 // Wildcard matching that backtracks only to the last '%': a later '%'
 // subsumes every choice made for an earlier one, so the work stays within
 // text length times pattern length.
-bool Statement::like(QByteArrayView text, QByteArrayView pattern)
-{
+bool Statement::like(QByteArrayView text, QByteArrayView pattern) {
     qsizetype t = 0;
     qsizetype p = 0;
     qsizetype resumePattern = -1;
@@ -57,22 +50,20 @@ bool Statement::like(QByteArrayView text, QByteArrayView pattern)
                 ++p;
                 continue;
             }
-            if (patternLength == textLength
-                && std::memcmp(pattern.data() + p, text.data() + t, size_t(textLength)) == 0) {
+            if (patternLength == textLength &&
+                std::memcmp(pattern.data() + p, text.data() + t, size_t(textLength)) == 0) {
                 t += textLength;
                 p += patternLength;
                 continue;
             }
         }
-        if (resumePattern < 0)
-            return false;
+        if (resumePattern < 0) return false;
         // Let the last '%' take one more character and try again.
         resumeText += Gbk::charLength(text, resumeText);
         t = resumeText;
         p = resumePattern;
     }
-    while (p < pattern.size() && pattern[p] == '%')
-        ++p;
+    while (p < pattern.size() && pattern[p] == '%') ++p;
     return p == pattern.size();
 }
 

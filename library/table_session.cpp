@@ -2,10 +2,8 @@
 
 namespace library {
 
-void TableSession::addPassword(const QByteArray& password)
-{
-    if (!password.isEmpty() && !m_passwords.contains(password))
-        m_passwords.append(password);
+void TableSession::addPassword(const QByteArray& password) {
+    if (!password.isEmpty() && !m_passwords.contains(password)) m_passwords.append(password);
 }
 
 }  // namespace library

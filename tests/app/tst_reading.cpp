@@ -125,6 +125,8 @@ void TestReading::topicShowsItsRewrittenPage() {
     const QByteArray page = readFile(r.main->topicPageFile());
     QVERIFY(!page.isEmpty());
     QCOMPARE(r.caption->text(), gbk(r.text(node)));
+    // The caption is as wide as its text, not clipped to the first one's.
+    QVERIFY(r.caption->width() >= r.caption->sizeHint().width());
     QCOMPARE(r.viewer->currentFile(), r.main->topicPageFile());
     // The style-sheet link now points into the program folder.
     const QByteArray folder = QFile::encodeName(library.path());

@@ -1,9 +1,3 @@
-#include "display/frame_viewer.h"
-
-#include "library/error.h"
-#include "library/gbk.h"
-#include "library/library_paths.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
@@ -16,6 +10,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStringEncoder>
@@ -25,11 +20,13 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QVBoxLayout>
-
-#include <QScopeGuard>
-
 #include <cstdlib>
 #include <memory>
+
+#include "display/frame_viewer.h"
+#include "library/error.h"
+#include "library/gbk.h"
+#include "library/library_paths.h"
 
 using display::FrameViewer;
 
@@ -38,23 +35,19 @@ namespace {
 const QColor kRed(255, 0, 0);
 const QSize kPictureSize(37, 23);
 
-QByteArray gbk(const QString& text)
-{
+QByteArray gbk(const QString& text) {
     bool ok = false;
     QByteArray bytes = library::Gbk::toGbk(text, &ok);
-    if (!ok)
-        qFatal("test text has no GBK form");
+    if (!ok) qFatal("test text has no GBK form");
     return bytes;
 }
 
-QByteArray page(const QString& body, const QString& head = {})
-{
+QByteArray page(const QString& body, const QString& head = {}) {
     return gbk(QStringLiteral("<html><head>") + head + QStringLiteral("</head><body>") + body +
                QStringLiteral("</body></html>"));
 }
 
-QByteArray pictureBytes(const QColor& color)
-{
+QByteArray pictureBytes(const QColor& color) {
     QImage image(kPictureSize, QImage::Format_RGB32);
     image.fill(color);
     QByteArray bytes;
@@ -64,8 +57,7 @@ QByteArray pictureBytes(const QColor& color)
     return bytes;
 }
 
-int pixelsOf(QTextDocument* document, const QColor& color)
-{
+int pixelsOf(QTextDocument* document, const QColor& color) {
     QImage image(document->size().toSize(), QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
@@ -73,31 +65,26 @@ int pixelsOf(QTextDocument* document, const QColor& color)
     painter.end();
     int count = 0;
     for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x)
-            count += image.pixel(x, y) == color.rgb();
+        for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) == color.rgb();
     }
     return count;
 }
 
 // The format of the last character of the first occurrence of the text.
-QTextCharFormat formatOf(QTextDocument* document, const QString& text)
-{
+QTextCharFormat formatOf(QTextDocument* document, const QString& text) {
     const QTextCursor found = document->find(text);
-    if (found.isNull())
-        qFatal("text not in the document");
+    if (found.isNull()) qFatal("text not in the document");
     return found.charFormat();
 }
 
-QPoint pointOf(QTextBrowser* browser, const QString& text)
-{
+QPoint pointOf(QTextBrowser* browser, const QString& text) {
     const QTextCursor found = browser->document()->find(text);
     QTextCursor inside(browser->document());
     inside.setPosition(found.selectionStart() + 1);
     return browser->cursorRect(inside).center();
 }
 
-void selectRange(FrameViewer& viewer, int anchor, int position)
-{
+void selectRange(FrameViewer& viewer, int anchor, int position) {
     QTextCursor cursor = viewer.activeViewer()->textCursor();
     cursor.setPosition(anchor);
     cursor.setPosition(position, QTextCursor::KeepAnchor);
@@ -122,79 +109,81 @@ private:
 
     QString root() const { return m_dir->path() + QLatin1Char('/'); }
     // The program folder of the test library, ending in '/'.
-    QString book(const QString& name = QStringLiteral("book")) const { return root() + name + QLatin1Char('/'); }
-    library::LibraryPaths paths(const QString& name = QStringLiteral("book")) const
-    {
+    QString book(const QString& name = QStringLiteral("book")) const {
+        return root() + name + QLatin1Char('/');
+    }
+    library::LibraryPaths paths(const QString& name = QStringLiteral("book")) const {
         return library::LibraryPaths(QFile::encodeName(book(name)));
     }
 
-    QString write(const QString& path, const QByteArray& bytes) const
-    {
+    QString write(const QString& path, const QByteArray& bytes) const {
         const QString full = QFileInfo(path).isAbsolute() ? path : root() + path;
         QDir().mkpath(QFileInfo(full).absolutePath());
         QFile file(full);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(bytes) != bytes.size())
             qFatal("cannot write a fixture");
         return full;
     }
 
     // A viewer of the test library, shown so that pages are laid out at a
     // real width.
-    std::unique_ptr<FrameViewer> shownViewer(const QString& name = QStringLiteral("book")) const
-    {
+    std::unique_ptr<FrameViewer> shownViewer(const QString& name = QStringLiteral("book")) const {
         auto viewer = std::make_unique<FrameViewer>();
         viewer->setLibrary(paths(name));
         viewer->resize(640, 480);
         viewer->show();
-        if (!QTest::qWaitForWindowExposed(viewer.get()))
-            qFatal("viewer not exposed");
+        if (!QTest::qWaitForWindowExposed(viewer.get())) qFatal("viewer not exposed");
         return viewer;
     }
 
-    QString longText(int length) const
-    {
+    QString longText(int length) const {
         QString text;
         text.reserve(length);
-        for (int i = 0; i < length; ++i)
-            text += QLatin1Char(char('a' + i % 26));
+        for (int i = 0; i < length; ++i) text += QLatin1Char(char('a' + i % 26));
         return text;
     }
 
 private Q_SLOTS:
-    void init()
-    {
+    void init() {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         QGuiApplication::clipboard()->setText(QStringLiteral("old"));
     }
 
-    void decodesPage_data()
-    {
+    void decodesPage_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("expected");
 
         const QString chinese = QStringLiteral("软件介绍：基础知识篇");
         const QString title = QStringLiteral("<title>介绍</title>");
-        QTest::newRow("GBK without a declaration") << page(QStringLiteral("<p>") + chinese + QStringLiteral("</p>"), title)
-                                                   << chinese;
+        QTest::newRow("GBK without a declaration")
+            << page(QStringLiteral("<p>") + chinese + QStringLiteral("</p>"), title) << chinese;
         QTest::newRow("gb2312 declared")
-            << page(QStringLiteral("<p>") + chinese + QStringLiteral("</p>"),
-                    QStringLiteral("<META http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">") + title)
+            << page(
+                   QStringLiteral("<p>") + chinese + QStringLiteral("</p>"),
+                   QStringLiteral(
+                       "<META http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">") +
+                       title)
             << chinese;
         QTest::newRow("utf-8 in http-equiv")
-            << (QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">") +
-                title + QStringLiteral("</head><body><p>") + chinese + QStringLiteral("</p></body></html>"))
+            << (QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                               "charset=utf-8\">") +
+                title + QStringLiteral("</head><body><p>") + chinese +
+                QStringLiteral("</p></body></html>"))
                    .toUtf8()
             << chinese;
         QTest::newRow("utf-8 as meta charset")
-            << (QStringLiteral("<html><head><meta charset='UTF-8'>") + title + QStringLiteral("</head><body><p>") +
-                chinese + QStringLiteral(" \u00e9\u20ac</p></body></html>"))
+            << (QStringLiteral("<html><head><meta charset='UTF-8'>") + title +
+                QStringLiteral("</head><body><p>") + chinese +
+                QStringLiteral(" \u00e9\u20ac</p></body></html>"))
                    .toUtf8()
             << chinese + QStringLiteral(" \u00e9\u20ac");
         QTest::newRow("utf-8 byte order mark")
-            << QByteArray("\xEF\xBB\xBF") + (QStringLiteral("<html><head>") + title + QStringLiteral("</head><body><p>") +
-                                              chinese + QStringLiteral("</p></body></html>"))
-                                                 .toUtf8()
+            << QByteArray("\xEF\xBB\xBF") +
+                   (QStringLiteral("<html><head>") + title + QStringLiteral("</head><body><p>") +
+                    chinese + QStringLiteral("</p></body></html>"))
+                       .toUtf8()
             << chinese;
         QTest::newRow("unknown charset reads as GBK")
             << page(QStringLiteral("<p>") + chinese + QStringLiteral("</p>"),
@@ -204,13 +193,13 @@ private Q_SLOTS:
         QStringEncoder gb18030("GB18030");
         const QString beyond = QStringLiteral("\U00020000") + chinese;
         QTest::newRow("GB18030 beyond GBK")
-            << QByteArray(gb18030(QStringLiteral("<html><head>") + title + QStringLiteral("</head><body><p>") + beyond +
+            << QByteArray(gb18030(QStringLiteral("<html><head>") + title +
+                                  QStringLiteral("</head><body><p>") + beyond +
                                   QStringLiteral("</p></body></html>")))
             << beyond;
     }
 
-    void decodesPage()
-    {
+    void decodesPage() {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, expected);
         write(QStringLiteral("book/Web/Page.htm"), bytes);
@@ -221,40 +210,40 @@ private Q_SLOTS:
         QCOMPARE(viewer.documentTitle(), QStringLiteral("介绍"));
     }
 
-    void decodesLongGbkPageAcrossSlices()
-    {
+    void decodesLongGbkPageAcrossSlices() {
         // An odd number of bytes before the text puts double-byte characters
         // across the boundaries at which a long page is decoded.
         QString text = QStringLiteral("x");
-        while (text.size() < 200000)
-            text += QStringLiteral("汉字编码");
-        write(QStringLiteral("book/Long.htm"), page(QStringLiteral("<p>") + text + QStringLiteral("</p>")));
+        while (text.size() < 200000) text += QStringLiteral("汉字编码");
+        write(QStringLiteral("book/Long.htm"),
+              page(QStringLiteral("<p>") + text + QStringLiteral("</p>")));
         FrameViewer viewer;
         viewer.setLibrary(paths());
         viewer.loadFile(paths().path("Long.htm"));
         QCOMPARE(viewer.plainText(), text);
     }
 
-    void missingFile_data()
-    {
+    void missingFile_data() {
         QTest::addColumn<bool>("inLibrary");
-        QTest::addColumn<QString>("path");  // relative to the program folder, or under the temp folder
+        QTest::addColumn<QString>(
+            "path");  // relative to the program folder, or under the temp folder
 
         QTest::newRow("library page") << true << QStringLiteral("Web\\缺少.htm");
         QTest::newRow("outside file") << false << QStringLiteral("tmp/Temp.dll");
         QTest::newRow("a folder, not a file") << false << QStringLiteral("book");
     }
 
-    void missingFile()
-    {
+    void missingFile() {
         QFETCH(bool, inLibrary);
         QFETCH(QString, path);
-        const QString start = write(QStringLiteral("book/Web/Start.htm"), page(QStringLiteral("<p>start</p>")));
+        const QString start =
+            write(QStringLiteral("book/Web/Start.htm"), page(QStringLiteral("<p>start</p>")));
         FrameViewer viewer;
         viewer.setLibrary(paths());
         viewer.loadFile(paths().path("Web\\Start.htm"));
 
-        const QString expected = QStringLiteral("Can't locate file: ") + (inLibrary ? book() : root()) + path;
+        const QString expected =
+            QStringLiteral("Can't locate file: ") + (inLibrary ? book() : root()) + path;
         try {
             if (inLibrary)
                 viewer.loadFile(paths().path(gbk(path)));
@@ -268,8 +257,7 @@ private Q_SLOTS:
         QCOMPARE(viewer.plainText(), QStringLiteral("start"));
     }
 
-    void showsAnyFileNameAsHtml()
-    {
+    void showsAnyFileNameAsHtml() {
         const QString file = write(QStringLiteral("tmp/Temp.dll"),
                                    page(QStringLiteral("<h1>标题</h1><p>正文 <b>粗体</b></p>"),
                                         QStringLiteral("<title>主题</title>")));
@@ -282,9 +270,9 @@ private Q_SLOTS:
         QCOMPARE(viewer.currentFile(), file);
     }
 
-    void libraryPageFoundIgnoringCase()
-    {
-        const QString file = write(QStringLiteral("book/Web/Page.htm"), page(QStringLiteral("<p>found</p>")));
+    void libraryPageFoundIgnoringCase() {
+        const QString file =
+            write(QStringLiteral("book/Web/Page.htm"), page(QStringLiteral("<p>found</p>")));
         FrameViewer viewer;
         viewer.setLibrary(paths());
         viewer.loadFile(paths().path("WEB\\page.HTM"));
@@ -292,8 +280,7 @@ private Q_SLOTS:
         QCOMPARE(viewer.plainText(), QStringLiteral("found"));
     }
 
-    void styleSheet_data()
-    {
+    void styleSheet_data() {
         QTest::addColumn<QString>("pageFile");  // under the temp folder
         QTest::addColumn<QString>("head");      // {book}: the program folder
         QTest::addColumn<bool>("applied");
@@ -301,42 +288,58 @@ private Q_SLOTS:
         const QString inBook = QStringLiteral("book/Page.htm");
         const QString topic = QStringLiteral("tmp/Temp.dll");
         QTest::newRow("untyped link, other case")
-            << inBook << QStringLiteral("<link rel=\"stylesheet\" href=\"web/styles/article.css\">") << true;
+            << inBook << QStringLiteral("<link rel=\"stylesheet\" href=\"web/styles/article.css\">")
+            << true;
         QTest::newRow("typed link")
-            << inBook << QStringLiteral("<link href=\"web/styles/article.css\" rel=\"stylesheet\" type=\"text/css\">")
+            << inBook
+            << QStringLiteral(
+                   "<link href=\"web/styles/article.css\" rel=\"stylesheet\" type=\"text/css\">")
             << true;
-        QTest::newRow("unquoted attributes") << inBook << QStringLiteral("<LINK REL=StyleSheet HREF=web/styles/article.css>")
-                                             << true;
-        QTest::newRow("backslashes") << inBook << QStringLiteral("<link rel='stylesheet' href='web\\styles\\article.css'/>")
-                                     << true;
+        QTest::newRow("unquoted attributes")
+            << inBook << QStringLiteral("<LINK REL=StyleSheet HREF=web/styles/article.css>")
+            << true;
+        QTest::newRow("backslashes")
+            << inBook << QStringLiteral("<link rel='stylesheet' href='web\\styles\\article.css'/>")
+            << true;
         QTest::newRow("from a page's folder")
-            << QStringLiteral("book/Web/Page.htm") << QStringLiteral("<link rel=\"stylesheet\" href=\"Styles/article.css\">")
-            << true;
-        QTest::newRow("parent folder") << QStringLiteral("book/Web/Sub/Page.htm")
-                                       << QStringLiteral("<link rel=\"stylesheet\" href=\"../styles/ARTICLE.css\">") << true;
+            << QStringLiteral("book/Web/Page.htm")
+            << QStringLiteral("<link rel=\"stylesheet\" href=\"Styles/article.css\">") << true;
+        QTest::newRow("parent folder")
+            << QStringLiteral("book/Web/Sub/Page.htm")
+            << QStringLiteral("<link rel=\"stylesheet\" href=\"../styles/ARTICLE.css\">") << true;
         QTest::newRow("absolute, in the topic page")
-            << topic << QStringLiteral("<link rel=\"stylesheet\" href=\"{book}web/styles/article.css\">") << true;
+            << topic
+            << QStringLiteral("<link rel=\"stylesheet\" href=\"{book}web/styles/article.css\">")
+            << true;
         QTest::newRow("relative, in the topic page: the temp folder has none")
-            << topic << QStringLiteral("<link rel=\"stylesheet\" href=\"web/styles/article.css\">") << false;
+            << topic << QStringLiteral("<link rel=\"stylesheet\" href=\"web/styles/article.css\">")
+            << false;
         QTest::newRow("inside a comment")
-            << inBook << QStringLiteral("<!-- <link rel=\"stylesheet\" href=\"web/styles/article.css\"> -->") << false;
+            << inBook
+            << QStringLiteral("<!-- <link rel=\"stylesheet\" href=\"web/styles/article.css\"> -->")
+            << false;
         QTest::newRow("no style sheet link")
-            << inBook << QStringLiteral("<link rel=\"icon\" href=\"web/styles/article.css\">") << false;
+            << inBook << QStringLiteral("<link rel=\"icon\" href=\"web/styles/article.css\">")
+            << false;
         QTest::newRow("network address")
-            << inBook << QStringLiteral("<link rel=\"stylesheet\" href=\"http://127.0.0.1:9{book}web/styles/article.css\">")
+            << inBook
+            << QStringLiteral(
+                   "<link rel=\"stylesheet\" "
+                   "href=\"http://127.0.0.1:9{book}web/styles/article.css\">")
             << false;
     }
 
-    void styleSheet()
-    {
+    void styleSheet() {
         QFETCH(QString, pageFile);
         QFETCH(QString, head);
         QFETCH(bool, applied);
         write(QStringLiteral("book/Web/Styles/Article.css"),
-              gbk(QStringLiteral("h1 { color: #123456; font-family: \"宋体\"; }\n.note { color: #00a000; }\n")));
+              gbk(QStringLiteral(
+                  "h1 { color: #123456; font-family: \"宋体\"; }\n.note { color: #00a000; }\n")));
         head.replace(QLatin1String("{book}"), book());
         const QString file = write(
-            pageFile, page(QStringLiteral("<h1>Heading</h1><p class=\"note\">note</p><p>plain</p>"), head));
+            pageFile,
+            page(QStringLiteral("<h1>Heading</h1><p class=\"note\">note</p><p>plain</p>"), head));
         FrameViewer viewer;
         viewer.setLibrary(paths());
         viewer.loadFile(file);
@@ -345,14 +348,17 @@ private Q_SLOTS:
         const QTextCharFormat heading = formatOf(document, QStringLiteral("Heading"));
         QCOMPARE(heading.foreground().color() == QColor(0x12, 0x34, 0x56), applied);
         QCOMPARE(heading.fontFamilies().toStringList().contains(QStringLiteral("宋体")), applied);
-        QCOMPARE(formatOf(document, QStringLiteral("note")).foreground().color() == QColor(0, 0xa0, 0), applied);
-        QCOMPARE(formatOf(document, QStringLiteral("plain")).foreground().color(), viewer.defFontColor());
+        QCOMPARE(
+            formatOf(document, QStringLiteral("note")).foreground().color() == QColor(0, 0xa0, 0),
+            applied);
+        QCOMPARE(formatOf(document, QStringLiteral("plain")).foreground().color(),
+                 viewer.defFontColor());
     }
 
-    void defaults()
-    {
+    void defaults() {
         write(QStringLiteral("book/Page.htm"),
-              page(QStringLiteral("<p>text <a href=\"x.htm\">link</a> <a name=\"here\">mark</a></p><pre>code</pre>")));
+              page(QStringLiteral("<p>text <a href=\"x.htm\">link</a> <a "
+                                  "name=\"here\">mark</a></p><pre>code</pre>")));
         FrameViewer viewer;
         viewer.setLibrary(paths());
         QCOMPARE(viewer.defBackground(), QColor(248, 248, 255));
@@ -361,68 +367,89 @@ private Q_SLOTS:
 
         QTextDocument* document = viewer.activeViewer()->document();
         QCOMPARE(document->defaultFont().family(), QStringLiteral("Times New Roman"));
-        QVERIFY(formatOf(document, QStringLiteral("code")).fontFamilies().toStringList().contains(QStringLiteral("Courier New")));
-        QCOMPARE(formatOf(document, QStringLiteral("link")).foreground().color(), QColor(0, 0, 0x80));
-        QCOMPARE(formatOf(document, QStringLiteral("mark")).foreground().color(), viewer.defFontColor());
-        QCOMPARE(formatOf(document, QStringLiteral("text")).foreground().color(), viewer.defFontColor());
+        QVERIFY(formatOf(document, QStringLiteral("code"))
+                    .fontFamilies()
+                    .toStringList()
+                    .contains(QStringLiteral("Courier New")));
+        QCOMPARE(formatOf(document, QStringLiteral("link")).foreground().color(),
+                 QColor(0, 0, 0x80));
+        QCOMPARE(formatOf(document, QStringLiteral("mark")).foreground().color(),
+                 viewer.defFontColor());
+        QCOMPARE(formatOf(document, QStringLiteral("text")).foreground().color(),
+                 viewer.defFontColor());
         QCOMPARE(viewer.activeViewer()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     }
 
-    void pageRulesWinOverDefaults()
-    {
+    void pageRulesWinOverDefaults() {
         write(QStringLiteral("book/Page.htm"),
               page(QStringLiteral("<p>text <a href=\"x.htm\">link</a></p><pre>code</pre>"),
-                   QStringLiteral("<style>a { color: #aa0000; } body { color: #006600; font-family: Arial; } "
-                                  "pre { font-family: Monaco; }</style>")));
+                   QStringLiteral(
+                       "<style>a { color: #aa0000; } body { color: #006600; font-family: Arial; } "
+                       "pre { font-family: Monaco; }</style>")));
         FrameViewer viewer;
         viewer.setLibrary(paths());
         viewer.loadFile(paths().path("Page.htm"));
 
         QTextDocument* document = viewer.activeViewer()->document();
-        QCOMPARE(formatOf(document, QStringLiteral("link")).foreground().color(), QColor(0xaa, 0, 0));
-        QCOMPARE(formatOf(document, QStringLiteral("text")).foreground().color(), QColor(0, 0x66, 0));
-        QCOMPARE(formatOf(document, QStringLiteral("text")).fontFamilies().toStringList(), QStringList{QStringLiteral("Arial")});
-        QCOMPARE(formatOf(document, QStringLiteral("code")).fontFamilies().toStringList(), QStringList{QStringLiteral("Monaco")});
+        QCOMPARE(formatOf(document, QStringLiteral("link")).foreground().color(),
+                 QColor(0xaa, 0, 0));
+        QCOMPARE(formatOf(document, QStringLiteral("text")).foreground().color(),
+                 QColor(0, 0x66, 0));
+        QCOMPARE(formatOf(document, QStringLiteral("text")).fontFamilies().toStringList(),
+                 QStringList{QStringLiteral("Arial")});
+        QCOMPARE(formatOf(document, QStringLiteral("code")).fontFamilies().toStringList(),
+                 QStringList{QStringLiteral("Monaco")});
     }
 
-    void picture_data()
-    {
+    void picture_data() {
         QTest::addColumn<QString>("folder");    // name of the program folder
         QTest::addColumn<QString>("pageFile");  // under the temp folder; {book}: the program folder
-        QTest::addColumn<QString>("source");    // {book}, {bookEscaped}: the program folder; {root}: the temp folder
+        QTest::addColumn<QString>(
+            "source");  // {book}, {bookEscaped}: the program folder; {root}: the temp folder
         QTest::addColumn<bool>("shown");
 
         const QString book = QStringLiteral("book");
         const QString inBook = QStringLiteral("{book}/Page.htm");
         const QString inWeb = QStringLiteral("{book}/Web/Page.htm");
         const QString topic = QStringLiteral("tmp/Temp.dll");
-        QTest::newRow("relative, other case") << book << inBook << QStringLiteral("images/red.png") << true;
+        QTest::newRow("relative, other case")
+            << book << inBook << QStringLiteral("images/red.png") << true;
         QTest::newRow("./") << book << inBook << QStringLiteral("./images/red.png") << true;
         QTest::newRow(".\\") << book << inBook << QStringLiteral(".\\images\\red.png") << true;
         QTest::newRow("../") << book << inWeb << QStringLiteral("../Images/RED.png") << true;
         QTest::newRow("..\\") << book << inWeb << QStringLiteral("..\\images\\red.png") << true;
-        QTest::newRow("absolute") << book << topic << QStringLiteral("{book}images/red.png") << true;
-        QTest::newRow("absolute ./") << book << topic << QStringLiteral("{book}./images/red.png") << true;
-        QTest::newRow("absolute .\\") << book << topic << QStringLiteral("{book}.\\images\\red.png") << true;
-        QTest::newRow("file address") << book << topic << QStringLiteral("file://{book}images/red.png") << true;
-        QTest::newRow("absolute, outside the library") << book << topic << QStringLiteral("{root}elsewhere/PIC.png") << true;
+        QTest::newRow("absolute") << book << topic << QStringLiteral("{book}images/red.png")
+                                  << true;
+        QTest::newRow("absolute ./")
+            << book << topic << QStringLiteral("{book}./images/red.png") << true;
+        QTest::newRow("absolute .\\")
+            << book << topic << QStringLiteral("{book}.\\images\\red.png") << true;
+        QTest::newRow("file address")
+            << book << topic << QStringLiteral("file://{book}images/red.png") << true;
+        QTest::newRow("absolute, outside the library")
+            << book << topic << QStringLiteral("{root}elsewhere/PIC.png") << true;
         QTest::newRow("Chinese name") << book << inBook << QStringLiteral("images/红.png") << true;
-        QTest::newRow("escaped UTF-8") << book << inBook << QStringLiteral("images/%E7%BA%A2.png") << true;
-        QTest::newRow("escaped GBK") << book << inBook << QStringLiteral("images/%BA%EC.png") << true;
-        QTest::newRow("Chinese program folder") << QStringLiteral("书库") << topic << QStringLiteral("{book}images/red.png")
-                                                << true;
+        QTest::newRow("escaped UTF-8")
+            << book << inBook << QStringLiteral("images/%E7%BA%A2.png") << true;
+        QTest::newRow("escaped GBK")
+            << book << inBook << QStringLiteral("images/%BA%EC.png") << true;
+        QTest::newRow("Chinese program folder")
+            << QStringLiteral("书库") << topic << QStringLiteral("{book}images/red.png") << true;
         QTest::newRow("program folder beyond GBK, escaped")
-            << QStringLiteral("lib\U0001F600") << topic << QStringLiteral("{bookEscaped}images/red.png") << true;
+            << QStringLiteral("lib\U0001F600") << topic
+            << QStringLiteral("{bookEscaped}images/red.png") << true;
         QTest::newRow("program folder with URL characters, escaped")
-            << QStringLiteral("a#b %c?d") << topic << QStringLiteral("{bookEscaped}images/red.png") << true;
+            << QStringLiteral("a#b %c?d") << topic << QStringLiteral("{bookEscaped}images/red.png")
+            << true;
         QTest::newRow("network address, same path on disk")
             << book << inBook << QStringLiteral("http://127.0.0.1:9{book}images/red.png") << false;
-        QTest::newRow("missing picture") << book << inBook << QStringLiteral("images/none.png") << false;
-        QTest::newRow("relative, in the topic page") << book << topic << QStringLiteral("images/red.png") << false;
+        QTest::newRow("missing picture")
+            << book << inBook << QStringLiteral("images/none.png") << false;
+        QTest::newRow("relative, in the topic page")
+            << book << topic << QStringLiteral("images/red.png") << false;
     }
 
-    void picture()
-    {
+    void picture() {
         QFETCH(QString, folder);
         QFETCH(QString, pageFile);
         QFETCH(QString, source);
@@ -430,24 +457,26 @@ private Q_SLOTS:
         write(folder + QStringLiteral("/Images/Red.PNG"), pictureBytes(kRed));
         write(folder + QStringLiteral("/Images/红.png"), pictureBytes(kRed));
         write(QStringLiteral("Elsewhere/Pic.png"), pictureBytes(kRed));
-        source.replace(QLatin1String("{bookEscaped}"), QString::fromLatin1(QUrl::toPercentEncoding(book(folder), "/")));
+        source.replace(QLatin1String("{bookEscaped}"),
+                       QString::fromLatin1(QUrl::toPercentEncoding(book(folder), "/")));
         source.replace(QLatin1String("{book}"), book(folder));
         source.replace(QLatin1String("{root}"), root());
 
         const bool inLibrary = pageFile.startsWith(QLatin1String("{book}/"));
         pageFile.replace(QLatin1String("{book}"), folder);
-        const QString file = write(pageFile, page(QStringLiteral("<p>picture <img src=\"") + source + QStringLiteral("\"></p>")));
+        const QString file = write(pageFile, page(QStringLiteral("<p>picture <img src=\"") +
+                                                  source + QStringLiteral("\"></p>")));
         auto viewer = shownViewer(folder);
         if (inLibrary)
             viewer->loadFile(paths(folder).path(gbk(pageFile.mid(folder.size() + 1))));
         else
             viewer->loadFile(file);
         QCOMPARE(viewer->currentFile(), file);
-        QCOMPARE(pixelsOf(viewer->activeViewer()->document(), kRed), shown ? kPictureSize.width() * kPictureSize.height() : 0);
+        QCOMPARE(pixelsOf(viewer->activeViewer()->document(), kRed),
+                 shown ? kPictureSize.width() * kPictureSize.height() : 0);
     }
 
-    void selectionLength_data()
-    {
+    void selectionLength_data() {
         QTest::addColumn<int>("anchor");
         QTest::addColumn<int>("position");
         QTest::addColumn<int>("expected");
@@ -457,8 +486,7 @@ private Q_SLOTS:
         QTest::newRow("nothing selected") << 4 << 4 << 0;
     }
 
-    void selectionLength()
-    {
+    void selectionLength() {
         QFETCH(int, anchor);
         QFETCH(int, position);
         QFETCH(int, expected);
@@ -471,8 +499,7 @@ private Q_SLOTS:
         QCOMPARE(viewer.selectionLength(), expected);
     }
 
-    void copySelection_data()
-    {
+    void copySelection_data() {
         QTest::addColumn<int>("length");
         QTest::addColumn<bool>("backwards");
         QTest::addColumn<bool>("copied");
@@ -485,13 +512,13 @@ private Q_SLOTS:
         QTest::newRow("32001") << 32001 << false << false;
     }
 
-    void copySelection()
-    {
+    void copySelection() {
         QFETCH(int, length);
         QFETCH(bool, backwards);
         QFETCH(bool, copied);
         const QString text = longText(40000);
-        write(QStringLiteral("book/Long.htm"), page(QStringLiteral("<p>") + text + QStringLiteral("</p>")));
+        write(QStringLiteral("book/Long.htm"),
+              page(QStringLiteral("<p>") + text + QStringLiteral("</p>")));
         FrameViewer viewer;
         viewer.setLibrary(paths());
         viewer.loadFile(paths().path("Long.htm"));
@@ -516,8 +543,7 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("old"));
     }
 
-    void copyWithoutSelectionDoesNothing()
-    {
+    void copyWithoutSelectionDoesNothing() {
         write(QStringLiteral("book/Page.htm"), page(QStringLiteral("<p>0123456789</p>")));
         FrameViewer viewer;
         viewer.setLibrary(paths());
@@ -528,19 +554,19 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("old"));
     }
 
-    void selectAll_data()
-    {
+    void selectAll_data() {
         QTest::addColumn<QString>("body");
         QTest::addColumn<bool>("noSelect");
         QTest::addColumn<bool>("whole");
 
-        QTest::newRow("page with text") << QStringLiteral("<p>some</p><p>text</p>") << false << true;
+        QTest::newRow("page with text")
+            << QStringLiteral("<p>some</p><p>text</p>") << false << true;
         QTest::newRow("page without text") << QString() << false << false;
-        QTest::newRow("selection switched off") << QStringLiteral("<p>some text</p>") << true << false;
+        QTest::newRow("selection switched off")
+            << QStringLiteral("<p>some text</p>") << true << false;
     }
 
-    void selectAll()
-    {
+    void selectAll() {
         QFETCH(QString, body);
         QFETCH(bool, noSelect);
         QFETCH(bool, whole);
@@ -554,12 +580,10 @@ private Q_SLOTS:
         viewer.selectAll();
         const int characters = viewer.activeViewer()->document()->characterCount() - 1;
         QCOMPARE(viewer.selectionLength(), whole ? characters : 0);
-        if (whole)
-            QVERIFY(characters > 0);
+        if (whole) QVERIFY(characters > 0);
     }
 
-    void defBackground()
-    {
+    void defBackground() {
         write(QStringLiteral("book/Page.htm"), page(QStringLiteral("<p>x</p>")));
         write(QStringLiteral("book/Other.htm"), page(QStringLiteral("<p>y</p>")));
         auto viewer = shownViewer();
@@ -567,7 +591,8 @@ private Q_SLOTS:
         QSignalSpy repainted(viewer.get(), &FrameViewer::backgroundRepainted);
         auto corner = [&viewer]() {
             QWidget* viewport = viewer->activeViewer()->viewport();
-            return viewport->grab().toImage().pixelColor(viewport->width() - 3, viewport->height() - 3);
+            return viewport->grab().toImage().pixelColor(viewport->width() - 3,
+                                                         viewport->height() - 3);
         };
         QCOMPARE(corner(), QColor(248, 248, 255));
 
@@ -584,8 +609,7 @@ private Q_SLOTS:
         QCOMPARE(repainted.count(), 1);
     }
 
-    void defFontColor()
-    {
+    void defFontColor() {
         write(QStringLiteral("book/Page.htm"), page(QStringLiteral("<p>words</p>")));
         write(QStringLiteral("book/Other.htm"), page(QStringLiteral("<p>other</p>")));
         FrameViewer viewer;
@@ -607,12 +631,11 @@ private Q_SLOTS:
         QCOMPARE(colourOf(QStringLiteral("other")), red);
     }
 
-    void reloadReadsTheFileAgain()
-    {
+    void reloadReadsTheFileAgain() {
         QString body;
-        for (int i = 0; i < 400; ++i)
-            body += QStringLiteral("<p>line %1</p>").arg(i);
-        const QString file = write(QStringLiteral("tmp/Temp.dll"), page(QStringLiteral("<p>first</p>") + body));
+        for (int i = 0; i < 400; ++i) body += QStringLiteral("<p>line %1</p>").arg(i);
+        const QString file =
+            write(QStringLiteral("tmp/Temp.dll"), page(QStringLiteral("<p>first</p>") + body));
         auto viewer = shownViewer();
         viewer->loadFile(file);
         QScrollBar* bar = viewer->activeViewer()->verticalScrollBar();
@@ -627,8 +650,7 @@ private Q_SLOTS:
         QCOMPARE(viewer->activeViewer()->verticalScrollBar()->value(), place);
     }
 
-    void progress_data()
-    {
+    void progress_data() {
         QTest::addColumn<int>("paragraphs");
         QTest::addColumn<int>("intermediate");  // at least this many values between 0 and 100
 
@@ -636,8 +658,7 @@ private Q_SLOTS:
         QTest::newRow("long page") << 20000 << 10;
     }
 
-    void progress()
-    {
+    void progress() {
         QFETCH(int, paragraphs);
         QFETCH(int, intermediate);
         QString body;
@@ -671,11 +692,9 @@ private Q_SLOTS:
         check();
     }
 
-    void longPageIsLaidOutWhenTheLoadReturns()
-    {
+    void longPageIsLaidOutWhenTheLoadReturns() {
         QString body;
-        for (int i = 0; i < 5000; ++i)
-            body += QStringLiteral("<p>段落 %1 的文字。</p>").arg(i);
+        for (int i = 0; i < 5000; ++i) body += QStringLiteral("<p>段落 %1 的文字。</p>").arg(i);
         write(QStringLiteral("book/Page.htm"), page(body));
         auto viewer = shownViewer();
         viewer->loadFile(paths().path("Page.htm"));
@@ -684,8 +703,7 @@ private Q_SLOTS:
         QCOMPARE(viewer->activeViewer()->verticalScrollBar()->maximum(), laidOut);
     }
 
-    void clearDropsTheDocument()
-    {
+    void clearDropsTheDocument() {
         write(QStringLiteral("book/Page.htm"), page(QStringLiteral("<p>0123456789</p>")));
         FrameViewer viewer;
         viewer.setLibrary(paths());
@@ -710,10 +728,10 @@ private Q_SLOTS:
         QCOMPARE(viewer.plainText(), QStringLiteral("0123456789"));
     }
 
-    void internalLink_data()
-    {
-        QTest::addColumn<QString>("href");      // {book}: the program folder
-        QTest::addColumn<QString>("expected");  // the file shown after the click, under the temp folder
+    void internalLink_data() {
+        QTest::addColumn<QString>("href");  // {book}: the program folder
+        QTest::addColumn<QString>(
+            "expected");  // the file shown after the click, under the temp folder
 
         const QString start = QStringLiteral("book/Web/Start.htm");
         const QString other = QStringLiteral("book/Web/Sub/Other.htm");
@@ -727,29 +745,29 @@ private Q_SLOTS:
         QTest::newRow("missing page") << QStringLiteral("sub/none.htm") << start;
     }
 
-    void internalLink()
-    {
+    void internalLink() {
         QFETCH(QString, href);
         QFETCH(QString, expected);
         href.replace(QLatin1String("{book}"), book());
         write(QStringLiteral("book/Web/Start.htm"),
-              page(QStringLiteral("<p>start <a href=\"") + href + QStringLiteral("\">go there</a></p>")));
-        write(QStringLiteral("book/Web/Sub/Other.htm"), page(QStringLiteral("<p>other page</p><p><a name=\"part\">part</a></p>")));
+              page(QStringLiteral("<p>start <a href=\"") + href +
+                   QStringLiteral("\">go there</a></p>")));
+        write(QStringLiteral("book/Web/Sub/Other.htm"),
+              page(QStringLiteral("<p>other page</p><p><a name=\"part\">part</a></p>")));
         auto viewer = shownViewer();
         viewer->loadFile(paths().path("Web\\Start.htm"));
 
         QTest::mouseClick(viewer->activeViewer()->viewport(), Qt::LeftButton, {},
                           pointOf(viewer->activeViewer(), QStringLiteral("go there")));
         QCOMPARE(viewer->currentFile(), root() + expected);
-        QVERIFY(viewer->plainText().startsWith(expected.endsWith(QLatin1String("Other.htm")) ? QStringLiteral("other page")
-                                                                                             : QStringLiteral("start")));
+        QVERIFY(viewer->plainText().startsWith(expected.endsWith(QLatin1String("Other.htm"))
+                                                   ? QStringLiteral("other page")
+                                                   : QStringLiteral("start")));
     }
 
-    void fragmentLinkScrollsWithinThePage()
-    {
+    void fragmentLinkScrollsWithinThePage() {
         QString body = QStringLiteral("<p><a href=\"#bottom\">to the bottom</a></p>");
-        for (int i = 0; i < 300; ++i)
-            body += QStringLiteral("<p>line %1</p>").arg(i);
+        for (int i = 0; i < 300; ++i) body += QStringLiteral("<p>line %1</p>").arg(i);
         body += QStringLiteral("<p><a name=\"bottom\">bottom</a></p>");
         const QString file = write(QStringLiteral("book/Page.htm"), page(body));
         auto viewer = shownViewer();
@@ -762,8 +780,7 @@ private Q_SLOTS:
         QCOMPARE(viewer->currentFile(), file);
     }
 
-    void outsideLink_data()
-    {
+    void outsideLink_data() {
         QTest::addColumn<QString>("href");
         QTest::addColumn<bool>("opened");
 
@@ -773,20 +790,19 @@ private Q_SLOTS:
         QTest::newRow("script") << QStringLiteral("javascript:void(0)") << false;
     }
 
-    void outsideLink()
-    {
+    void outsideLink() {
         QFETCH(QString, href);
         QFETCH(bool, opened);
         const QString start = write(QStringLiteral("book/Start.htm"),
-                                    page(QStringLiteral("<p>start <a href=\"") + href + QStringLiteral("\">go there</a></p>")));
-        const QStringList schemes = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto"),
-                                     QStringLiteral("javascript")};
+                                    page(QStringLiteral("<p>start <a href=\"") + href +
+                                         QStringLiteral("\">go there</a></p>")));
+        const QStringList schemes = {QStringLiteral("http"), QStringLiteral("https"),
+                                     QStringLiteral("mailto"), QStringLiteral("javascript")};
         UrlCatcher catcher;
         for (const QString& scheme : schemes)
             QDesktopServices::setUrlHandler(scheme, &catcher, "open");
         const auto unset = qScopeGuard([&schemes]() {
-            for (const QString& scheme : schemes)
-                QDesktopServices::unsetUrlHandler(scheme);
+            for (const QString& scheme : schemes) QDesktopServices::unsetUrlHandler(scheme);
         });
         auto viewer = shownViewer();
         viewer->loadFile(paths().path("Start.htm"));
@@ -797,15 +813,13 @@ private Q_SLOTS:
         QCOMPARE(viewer->currentFile(), start);
     }
 
-    void windowShortcutsTakeCopyAndSelectAll_data()
-    {
+    void windowShortcutsTakeCopyAndSelectAll_data() {
         QTest::addColumn<bool>("windowCommands");
         QTest::newRow("window has the commands") << true;
         QTest::newRow("window without them") << false;
     }
 
-    void windowShortcutsTakeCopyAndSelectAll()
-    {
+    void windowShortcutsTakeCopyAndSelectAll() {
         QFETCH(bool, windowCommands);
         write(QStringLiteral("book/Page.htm"), page(QStringLiteral("<p>0123456789</p>")));
         QWidget window;
@@ -819,8 +833,7 @@ private Q_SLOTS:
         QAction all(QStringLiteral("select all"), &window);
         all.setShortcut(QKeySequence::SelectAll);
         all.setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        if (windowCommands)
-            viewer->addActions({&copy, &all});
+        if (windowCommands) viewer->addActions({&copy, &all});
         window.resize(400, 300);
         window.show();
         window.activateWindow();
@@ -840,8 +853,7 @@ private Q_SLOTS:
         QCOMPARE(viewer->selectionLength(), 4);
     }
 
-    void focusPassesToThePage()
-    {
+    void focusPassesToThePage() {
         write(QStringLiteral("book/Page.htm"), page(QStringLiteral("<p>text</p>")));
         auto viewer = shownViewer();
         viewer->activateWindow();
@@ -854,8 +866,7 @@ private Q_SLOTS:
         QVERIFY(viewer->activeViewer()->hasFocus());
     }
 
-    void contextMenu()
-    {
+    void contextMenu() {
         write(QStringLiteral("book/Page.htm"), page(QStringLiteral("<p>text</p>")));
         auto viewer = shownViewer();
         viewer->loadFile(paths().path("Page.htm"));

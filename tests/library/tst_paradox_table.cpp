@@ -1,8 +1,3 @@
-#include "library/paradox_crypto.h"
-#include "library/paradox_table.h"
-#include "library/paradox_writer.h"
-#include "paradox_fixture.h"
-
 #include <QCryptographicHash>
 #include <QDir>
 #include <QJsonArray>
@@ -12,6 +7,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "library/paradox_crypto.h"
+#include "library/paradox_table.h"
+#include "library/paradox_writer.h"
+#include "paradox_fixture.h"
+
 using namespace library;
 using namespace paradox_fixture;
 
@@ -20,26 +20,42 @@ namespace {
 QString samplesDir() { return QStringLiteral(QM_SHARED_DIR "/paradox-samples"); }
 
 // The type names of the independent reader's reports.
-QString typeName(ParadoxType type)
-{
+QString typeName(ParadoxType type) {
     switch (type) {
-    case ParadoxType::Alpha: return QStringLiteral("Alpha");
-    case ParadoxType::Date: return QStringLiteral("Date");
-    case ParadoxType::Short: return QStringLiteral("Short");
-    case ParadoxType::Long: return QStringLiteral("Long");
-    case ParadoxType::Currency: return QStringLiteral("Currency");
-    case ParadoxType::Number: return QStringLiteral("Number");
-    case ParadoxType::Logical: return QStringLiteral("Logical");
-    case ParadoxType::Memo: return QStringLiteral("MemoBLOb");
-    case ParadoxType::Blob: return QStringLiteral("BLOb");
-    case ParadoxType::FmtMemo: return QStringLiteral("FmtMemoBLOb");
-    case ParadoxType::Ole: return QStringLiteral("OLE");
-    case ParadoxType::Graphic: return QStringLiteral("Graphic");
-    case ParadoxType::Time: return QStringLiteral("Time");
-    case ParadoxType::Timestamp: return QStringLiteral("TimeStamp");
-    case ParadoxType::AutoInc: return QStringLiteral("AutoInc");
-    case ParadoxType::Bcd: return QStringLiteral("BCD");
-    case ParadoxType::Bytes: return QStringLiteral("Bytes");
+        case ParadoxType::Alpha:
+            return QStringLiteral("Alpha");
+        case ParadoxType::Date:
+            return QStringLiteral("Date");
+        case ParadoxType::Short:
+            return QStringLiteral("Short");
+        case ParadoxType::Long:
+            return QStringLiteral("Long");
+        case ParadoxType::Currency:
+            return QStringLiteral("Currency");
+        case ParadoxType::Number:
+            return QStringLiteral("Number");
+        case ParadoxType::Logical:
+            return QStringLiteral("Logical");
+        case ParadoxType::Memo:
+            return QStringLiteral("MemoBLOb");
+        case ParadoxType::Blob:
+            return QStringLiteral("BLOb");
+        case ParadoxType::FmtMemo:
+            return QStringLiteral("FmtMemoBLOb");
+        case ParadoxType::Ole:
+            return QStringLiteral("OLE");
+        case ParadoxType::Graphic:
+            return QStringLiteral("Graphic");
+        case ParadoxType::Time:
+            return QStringLiteral("Time");
+        case ParadoxType::Timestamp:
+            return QStringLiteral("TimeStamp");
+        case ParadoxType::AutoInc:
+            return QStringLiteral("AutoInc");
+        case ParadoxType::Bcd:
+            return QStringLiteral("BCD");
+        case ParadoxType::Bytes:
+            return QStringLiteral("Bytes");
     }
     return {};
 }
@@ -54,19 +70,14 @@ constexpr int kBlockSize = 4096;
 constexpr int kPerBlock = (kBlockSize - 6) / kRecordSize;
 constexpr int kBodyTail = 4 + 40 + 10;
 
-QByteArray bodyOf(int record)
-{
-    if (record == 0)
-        return patternBytes(3000, 1);
-    if (record == 1)
-        return patternBytes(100, 2);
-    if (record == 2)
-        return QByteArrayLiteral("short");
+QByteArray bodyOf(int record) {
+    if (record == 0) return patternBytes(3000, 1);
+    if (record == 1) return patternBytes(100, 2);
+    if (record == 2) return QByteArrayLiteral("short");
     return patternBytes(11 + (record * 37) % 700, quint32(record));
 }
 
-QByteArray idOf(int record)
-{
+QByteArray idOf(int record) {
     QByteArray id(4, '\0');
     id[0] = char(0x80);
     id[2] = char((record + 1) >> 8);
@@ -74,8 +85,7 @@ QByteArray idOf(int record)
     return id;
 }
 
-void writeFixture(const QString& dbPath, const QByteArray& password = {})
-{
+void writeFixture(const QString& dbPath, const QByteArray& password = {}) {
     const QList<ParadoxFieldSpec> fields{{"ID", ParadoxType::Long, 4},
                                          {"Title", ParadoxType::Alpha, 40},
                                          {"Body", ParadoxType::Memo, 20}};
@@ -88,7 +98,9 @@ void writeFixture(const QString& dbPath, const QByteArray& password = {})
 }
 
 qsizetype blockAt(int block) { return kHeaderSize + qsizetype(block - 1) * kBlockSize; }
-qsizetype recordAt(int record) { return blockAt(record / kPerBlock + 1) + 6 + (record % kPerBlock) * kRecordSize; }
+qsizetype recordAt(int record) {
+    return blockAt(record / kPerBlock + 1) + 6 + (record % kPerBlock) * kRecordSize;
+}
 
 // A damage done to the plain fixture's files (.DB, .MB).
 using Damage = std::function<void(QByteArray& db, QByteArray& mb)>;
@@ -123,31 +135,29 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TestParadoxTable::initTestCase()
-{
+void TestParadoxTable::initTestCase() {
     QVERIFY(m_dir.isValid());
     writeFixture(m_dir.filePath(QStringLiteral("PLAIN.DB")));
     writeFixture(m_dir.filePath(QStringLiteral("SECRET.DB")), "abc");
 }
 
-void TestParadoxTable::readsSamples_data()
-{
+void TestParadoxTable::readsSamples_data() {
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("expected");
     const QDir expected(samplesDir() + QStringLiteral("/expected"));
-    if (!expected.exists())
-        QSKIP("paradox samples not present");
-    const QStringList files = expected.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+    if (!expected.exists()) QSKIP("paradox samples not present");
+    const QStringList files =
+        expected.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
     QVERIFY(!files.isEmpty());
     for (const QString& file : files) {
         QString relative = file.chopped(5);
         relative.replace(QStringLiteral("__"), QStringLiteral("/"));
-        QTest::newRow(qPrintable(relative)) << samplesDir() + QLatin1Char('/') + relative << expected.filePath(file);
+        QTest::newRow(qPrintable(relative))
+            << samplesDir() + QLatin1Char('/') + relative << expected.filePath(file);
     }
 }
 
-void TestParadoxTable::readsSamples()
-{
+void TestParadoxTable::readsSamples() {
     QFETCH(QString, table);
     QFETCH(QString, expected);
     const QJsonObject want = QJsonDocument::fromJson(readAll(expected)).object();
@@ -179,20 +189,21 @@ void TestParadoxTable::readsSamples()
         for (int f = 0; f < values.size(); ++f) {
             const QJsonObject v = values[f].toObject();
             const ParadoxValue got = t.value(r, f);
-            const QByteArray where = "record " + QByteArray::number(r) + " field " + QByteArray::number(f);
+            const QByteArray where =
+                "record " + QByteArray::number(r) + " field " + QByteArray::number(f);
             QVERIFY2(got.isNull == v[QStringLiteral("null")].toBool(), where.constData());
             QVERIFY2(got.bytes.size() == v[QStringLiteral("len")].toInt(), where.constData());
-            const QByteArray sha = QCryptographicHash::hash(got.bytes, QCryptographicHash::Sha256).toHex();
-            QVERIFY2(QString::fromLatin1(sha) == v[QStringLiteral("sha256")].toString(), where.constData());
+            const QByteArray sha =
+                QCryptographicHash::hash(got.bytes, QCryptographicHash::Sha256).toHex();
+            QVERIFY2(QString::fromLatin1(sha) == v[QStringLiteral("sha256")].toString(),
+                     where.constData());
         }
     }
 }
 
-void TestParadoxTable::checksSamplePassword()
-{
+void TestParadoxTable::checksSamplePassword() {
     const QString path = samplesDir() + QStringLiteral("/generated-by-pxlib/GBK_PW_secret.DB");
-    if (!QFile::exists(path))
-        QSKIP("paradox samples not present");
+    if (!QFile::exists(path)) QSKIP("paradox samples not present");
     const ParadoxTable table(QFile::encodeName(path));
     QVERIFY(table.isEncrypted());
     QVERIFY(table.acceptsPassword("secret"));
@@ -200,18 +211,19 @@ void TestParadoxTable::checksSamplePassword()
     QVERIFY(!table.acceptsPassword("secre"));
     QVERIFY(!table.acceptsPassword(""));
 
-    const ParadoxTable plain(QFile::encodeName(samplesDir() + QStringLiteral("/generated-by-pxlib/GBK_PLAIN.DB")));
+    const ParadoxTable plain(
+        QFile::encodeName(samplesDir() + QStringLiteral("/generated-by-pxlib/GBK_PLAIN.DB")));
     QVERIFY(!plain.isEncrypted());
     QVERIFY(plain.acceptsPassword("anything"));
 }
 
 // The stored and decrypted bytes of a table written by another program.
-void TestParadoxTable::decryptsSampleBlocks()
-{
-    const QByteArray db = readAll(samplesDir() + QStringLiteral("/paradoxdriver/encrypt/encryptedmemo.db"));
-    const QByteArray mb = readAll(samplesDir() + QStringLiteral("/paradoxdriver/encrypt/encryptedmemo.mb"));
-    if (db.isEmpty() || mb.isEmpty())
-        QSKIP("paradox samples not present");
+void TestParadoxTable::decryptsSampleBlocks() {
+    const QByteArray db =
+        readAll(samplesDir() + QStringLiteral("/paradoxdriver/encrypt/encryptedmemo.db"));
+    const QByteArray mb =
+        readAll(samplesDir() + QStringLiteral("/paradoxdriver/encrypt/encryptedmemo.mb"));
+    if (db.isEmpty() || mb.isEmpty()) QSKIP("paradox samples not present");
     const quint32 key = u32(db, 0x5C);
     QCOMPARE(key, 0x0A25E09Au);
     const ParadoxCrypto crypto(key);
@@ -228,36 +240,31 @@ void TestParadoxTable::decryptsSampleBlocks()
     QCOMPARE(head.left(16).toHex(), QByteArrayLiteral("00010001008273020029000010001000"));
 }
 
-void TestParadoxTable::rejectsMalformedSamples_data()
-{
+void TestParadoxTable::rejectsMalformedSamples_data() {
     QTest::addColumn<QString>("table");
     const QDir malformed(samplesDir() + QStringLiteral("/malformed"));
-    if (!malformed.exists())
-        QSKIP("paradox samples not present");
-    const QStringList files = malformed.entryList({QStringLiteral("*.db")}, QDir::Files, QDir::Name);
+    if (!malformed.exists()) QSKIP("paradox samples not present");
+    const QStringList files =
+        malformed.entryList({QStringLiteral("*.db")}, QDir::Files, QDir::Name);
     QVERIFY(!files.isEmpty());
-    for (const QString& file : files)
-        QTest::newRow(qPrintable(file)) << malformed.filePath(file);
+    for (const QString& file : files) QTest::newRow(qPrintable(file)) << malformed.filePath(file);
 }
 
-void TestParadoxTable::rejectsMalformedSamples()
-{
+void TestParadoxTable::rejectsMalformedSamples() {
     QFETCH(QString, table);
     const QString error = errorOf([&] { readEverything(table); });
     QVERIFY2(!error.isNull(), "a damaged table read without an error");
     QVERIFY2(error.contains(table), qPrintable(error));
 }
 
-void TestParadoxTable::readsFixture_data()
-{
+void TestParadoxTable::readsFixture_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("encrypted");
     QTest::newRow("plain") << QStringLiteral("PLAIN.DB") << false;
     QTest::newRow("encrypted") << QStringLiteral("SECRET.DB") << true;
 }
 
-void TestParadoxTable::readsFixture()
-{
+void TestParadoxTable::readsFixture() {
     QFETCH(QString, file);
     QFETCH(bool, encrypted);
     const ParadoxTable table(QFile::encodeName(m_dir.filePath(file)));
@@ -276,21 +283,24 @@ void TestParadoxTable::readsFixture()
     }
 }
 
-void TestParadoxTable::rejectsDamage_data()
-{
+void TestParadoxTable::rejectsDamage_data() {
     QTest::addColumn<Damage>("damage");
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("empty file") << Damage([](QByteArray& db, QByteArray&) { db.clear(); })
                                 << QStringLiteral("not a Paradox table");
-    QTest::newRow("cut inside the header") << Damage([](QByteArray& db, QByteArray&) { db.truncate(0x40); })
-                                           << QStringLiteral("not a Paradox table");
-    QTest::newRow("cut after the header") << Damage([](QByteArray& db, QByteArray&) { db.truncate(kHeaderSize); })
-                                          << QStringLiteral("blocks do not fit");
-    QTest::newRow("cut inside the last block") << Damage([](QByteArray& db, QByteArray&) { db.chop(100); })
-                                               << QStringLiteral("blocks do not fit");
-    QTest::newRow("garbage") << Damage([](QByteArray& db, QByteArray&) { db = patternBytes(8192, 99); })
-                             << QStringLiteral("not a Paradox table");
+    QTest::newRow("cut inside the header")
+        << Damage([](QByteArray& db, QByteArray&) { db.truncate(0x40); })
+        << QStringLiteral("not a Paradox table");
+    QTest::newRow("cut after the header")
+        << Damage([](QByteArray& db, QByteArray&) { db.truncate(kHeaderSize); })
+        << QStringLiteral("blocks do not fit");
+    QTest::newRow("cut inside the last block")
+        << Damage([](QByteArray& db, QByteArray&) { db.chop(100); })
+        << QStringLiteral("blocks do not fit");
+    QTest::newRow("garbage") << Damage([](QByteArray& db, QByteArray&) {
+        db = patternBytes(8192, 99);
+    }) << QStringLiteral("not a Paradox table");
     QTest::newRow("unknown version") << Damage([](QByteArray& db, QByteArray&) { db[0x39] = 0x20; })
                                      << QStringLiteral("unknown version");
     QTest::newRow("index file") << Damage([](QByteArray& db, QByteArray&) { db[0x04] = 1; })
@@ -299,31 +309,42 @@ void TestParadoxTable::rejectsDamage_data()
                                   << QStringLiteral("block size");
     QTest::newRow("no fields") << Damage([](QByteArray& db, QByteArray&) { putU16(db, 0x21, 0); })
                                << QStringLiteral("0 fields");
-    QTest::newRow("header beyond the file") << Damage([](QByteArray& db, QByteArray&) { putU16(db, 0x02, 0xFFFF); })
-                                            << QStringLiteral("header is longer");
+    QTest::newRow("header beyond the file")
+        << Damage([](QByteArray& db, QByteArray&) { putU16(db, 0x02, 0xFFFF); })
+        << QStringLiteral("header is longer");
     QTest::newRow("names beyond the header")
         << Damage([](QByteArray& db, QByteArray&) { putU16(db, 0x02, 0x78 + 6 * 3 + 265 + 4); })
         << QStringLiteral("field names run past");
-    QTest::newRow("unknown field type") << Damage([](QByteArray& db, QByteArray&) { db[0x78 + 2] = 0x07; })
-                                        << QStringLiteral("unknown field type");
-    QTest::newRow("alpha of length 0") << Damage([](QByteArray& db, QByteArray&) { db[0x78 + 3] = 0; })
-                                       << QStringLiteral("length 0");
-    QTest::newRow("record size") << Damage([](QByteArray& db, QByteArray&) { putU16(db, 0x00, kRecordSize + 1); })
-                                 << QStringLiteral("record size");
-    QTest::newRow("too many records") << Damage([](QByteArray& db, QByteArray&) { putU32(db, 0x06, 100000); })
-                                      << QStringLiteral("do not fit");
-    QTest::newRow("one record more") << Damage([](QByteArray& db, QByteArray&) { putU32(db, 0x06, kRecords + 1); })
-                                     << QStringLiteral("holds 150 of 151");
-    QTest::newRow("first block beyond") << Damage([](QByteArray& db, QByteArray&) { putU16(db, 0x0E, 50); })
-                                        << QStringLiteral("beyond");
-    QTest::newRow("no first block") << Damage([](QByteArray& db, QByteArray&) { putU16(db, 0x0E, 0); })
-                                    << QStringLiteral("no first block");
-    QTest::newRow("chain loops") << Damage([](QByteArray& db, QByteArray&) { putU16(db, blockAt(2), 1); })
-                                 << QStringLiteral("loops at block 1");
-    QTest::newRow("chain loops on itself") << Damage([](QByteArray& db, QByteArray&) { putU16(db, blockAt(1), 1); })
-                                           << QStringLiteral("loops at block 1");
-    QTest::newRow("chain leaves the file") << Damage([](QByteArray& db, QByteArray&) { putU16(db, blockAt(1), 999); })
-                                           << QStringLiteral("block 999");
+    QTest::newRow("unknown field type")
+        << Damage([](QByteArray& db, QByteArray&) { db[0x78 + 2] = 0x07; })
+        << QStringLiteral("unknown field type");
+    QTest::newRow("alpha of length 0")
+        << Damage([](QByteArray& db, QByteArray&) { db[0x78 + 3] = 0; })
+        << QStringLiteral("length 0");
+    QTest::newRow("record size") << Damage([](QByteArray& db, QByteArray&) {
+        putU16(db, 0x00, kRecordSize + 1);
+    }) << QStringLiteral("record size");
+    QTest::newRow("too many records")
+        << Damage([](QByteArray& db, QByteArray&) { putU32(db, 0x06, 100000); })
+        << QStringLiteral("do not fit");
+    QTest::newRow("one record more")
+        << Damage([](QByteArray& db, QByteArray&) { putU32(db, 0x06, kRecords + 1); })
+        << QStringLiteral("holds 150 of 151");
+    QTest::newRow("first block beyond")
+        << Damage([](QByteArray& db, QByteArray&) { putU16(db, 0x0E, 50); })
+        << QStringLiteral("beyond");
+    QTest::newRow("no first block")
+        << Damage([](QByteArray& db, QByteArray&) { putU16(db, 0x0E, 0); })
+        << QStringLiteral("no first block");
+    QTest::newRow("chain loops") << Damage([](QByteArray& db, QByteArray&) {
+        putU16(db, blockAt(2), 1);
+    }) << QStringLiteral("loops at block 1");
+    QTest::newRow("chain loops on itself")
+        << Damage([](QByteArray& db, QByteArray&) { putU16(db, blockAt(1), 1); })
+        << QStringLiteral("loops at block 1");
+    QTest::newRow("chain leaves the file")
+        << Damage([](QByteArray& db, QByteArray&) { putU16(db, blockAt(1), 999); })
+        << QStringLiteral("block 999");
     QTest::newRow("impossible record count in block")
         << Damage([](QByteArray& db, QByteArray&) { putU16(db, blockAt(1) + 4, 5); })
         << QStringLiteral("impossible record count");
@@ -359,17 +380,18 @@ void TestParadoxTable::rejectsDamage_data()
         const quint32 pointer = u32(db, recordAt(1) + kBodyTail);
         mb[(pointer & 0xFFFFFF00u) + 0x0C + 5 * (pointer & 0xFF)] = char(250);
     }) << QStringLiteral("does not hold it");
-    QTest::newRow("memo file cut short") << Damage([](QByteArray&, QByteArray& mb) { mb.truncate(100); })
-                                         << QStringLiteral("shorter than one block");
-    QTest::newRow("memo header damaged") << Damage([](QByteArray&, QByteArray& mb) { mb[0x0C] = 0; })
-                                         << QStringLiteral("not a memo file header");
-    QTest::newRow("memo file loses its last block") << Damage([](QByteArray&, QByteArray& mb) {
-        mb.truncate(4096 * 2);
-    }) << QStringLiteral("outside the memo file");
+    QTest::newRow("memo file cut short")
+        << Damage([](QByteArray&, QByteArray& mb) { mb.truncate(100); })
+        << QStringLiteral("shorter than one block");
+    QTest::newRow("memo header damaged")
+        << Damage([](QByteArray&, QByteArray& mb) { mb[0x0C] = 0; })
+        << QStringLiteral("not a memo file header");
+    QTest::newRow("memo file loses its last block")
+        << Damage([](QByteArray&, QByteArray& mb) { mb.truncate(4096 * 2); })
+        << QStringLiteral("outside the memo file");
 }
 
-void TestParadoxTable::rejectsDamage()
-{
+void TestParadoxTable::rejectsDamage() {
     QFETCH(Damage, damage);
     QFETCH(QString, expected);
     QTemporaryDir dir;
@@ -387,18 +409,20 @@ void TestParadoxTable::rejectsDamage()
     QVERIFY2(error.contains(expected), qPrintable(error));
 }
 
-void TestParadoxTable::reportsMissingMemoFile()
-{
+void TestParadoxTable::reportsMissingMemoFile() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("NOMEMO.DB"));
     QVERIFY(QFile::copy(m_dir.filePath(QStringLiteral("PLAIN.DB")), path));
     const QString error = errorOf([&] { ParadoxTable(QFile::encodeName(path), path); });
-    QVERIFY2(error.contains(QStringLiteral("memo file")) && error.contains(QStringLiteral("missing")), qPrintable(error));
+    QVERIFY2(
+        error.contains(QStringLiteral("memo file")) && error.contains(QStringLiteral("missing")),
+        qPrintable(error));
     QVERIFY2(error.contains(path), qPrintable(error));
 
     // A table whose blobs all fit in their records needs no memo file.
     const QString inlineOnly = dir.filePath(QStringLiteral("INLINE.DB"));
-    writeParadoxTable(inlineOnly, {{"Body", ParadoxType::Memo, 30}}, {{"fits"}, {""}, {"twenty bytes exactly"}});
+    writeParadoxTable(inlineOnly, {{"Body", ParadoxType::Memo, 30}},
+                      {{"fits"}, {""}, {"twenty bytes exactly"}});
     QVERIFY(QFile::remove(dir.filePath(QStringLiteral("INLINE.MB"))));
     const ParadoxTable table(QFile::encodeName(inlineOnly));
     QCOMPARE(table.value(0, 0).bytes, QByteArrayLiteral("fits"));
@@ -407,12 +431,12 @@ void TestParadoxTable::reportsMissingMemoFile()
 }
 
 // A table paired with a memo file of another key: nothing of it may be read.
-void TestParadoxTable::refusesForeignKey()
-{
+void TestParadoxTable::refusesForeignKey() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("MIXED.DB"));
     QVERIFY(QFile::copy(m_dir.filePath(QStringLiteral("SECRET.DB")), path));
-    QVERIFY(QFile::copy(m_dir.filePath(QStringLiteral("PLAIN.MB")), dir.filePath(QStringLiteral("MIXED.MB"))));
+    QVERIFY(QFile::copy(m_dir.filePath(QStringLiteral("PLAIN.MB")),
+                        dir.filePath(QStringLiteral("MIXED.MB"))));
     const QString error = errorOf([&] { readEverything(path); });
     QVERIFY2(error.contains(QStringLiteral("does not decrypt")), qPrintable(error));
 
@@ -423,8 +447,7 @@ void TestParadoxTable::refusesForeignKey()
     QVERIFY(!errorOf([&] { readEverything(path); }).isNull());
 }
 
-void TestParadoxTable::followsChainNotPhysicalOrder()
-{
+void TestParadoxTable::followsChainNotPhysicalOrder() {
     QTemporaryDir dir;
     QByteArray db = readAll(m_dir.filePath(QStringLiteral("PLAIN.DB")));
     // Chain 1 -> 3 -> 2.
@@ -436,17 +459,15 @@ void TestParadoxTable::followsChainNotPhysicalOrder()
     putU16(db, 0x10, 2);
     const QString path = dir.filePath(QStringLiteral("ORDER.DB"));
     QVERIFY(writeAll(path, db));
-    QVERIFY(QFile::copy(m_dir.filePath(QStringLiteral("PLAIN.MB")), dir.filePath(QStringLiteral("ORDER.MB"))));
+    QVERIFY(QFile::copy(m_dir.filePath(QStringLiteral("PLAIN.MB")),
+                        dir.filePath(QStringLiteral("ORDER.MB"))));
 
     const ParadoxTable table(QFile::encodeName(path));
     QCOMPARE(table.warnings(), QStringList());
     QList<int> expected;
-    for (int r = 0; r < kPerBlock; ++r)
-        expected.append(r);
-    for (int r = 2 * kPerBlock; r < kRecords; ++r)
-        expected.append(r);
-    for (int r = kPerBlock; r < 2 * kPerBlock; ++r)
-        expected.append(r);
+    for (int r = 0; r < kPerBlock; ++r) expected.append(r);
+    for (int r = 2 * kPerBlock; r < kRecords; ++r) expected.append(r);
+    for (int r = kPerBlock; r < 2 * kPerBlock; ++r) expected.append(r);
     QCOMPARE(table.recordCount(), int(expected.size()));
     for (int i = 0; i < expected.size(); ++i) {
         QCOMPARE(table.value(i, 0).bytes, idOf(expected[i]));
@@ -454,24 +475,25 @@ void TestParadoxTable::followsChainNotPhysicalOrder()
     }
 }
 
-void TestParadoxTable::findsMemoFileInAnyCase()
-{
+void TestParadoxTable::findsMemoFileInAnyCase() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Mixed.db"));
     QVERIFY(QFile::copy(m_dir.filePath(QStringLiteral("SECRET.DB")), path));
-    QVERIFY(QFile::copy(m_dir.filePath(QStringLiteral("SECRET.MB")), dir.filePath(QStringLiteral("mIXED.mB"))));
+    QVERIFY(QFile::copy(m_dir.filePath(QStringLiteral("SECRET.MB")),
+                        dir.filePath(QStringLiteral("mIXED.mB"))));
     const ParadoxTable table(QFile::encodeName(path));
     QCOMPARE(table.value(0, 2).bytes, bodyOf(0));
 
     // A memo file named by the caller wins over the search.
-    QVERIFY(QFile::copy(m_dir.filePath(QStringLiteral("SECRET.MB")), dir.filePath(QStringLiteral("elsewhere"))));
+    QVERIFY(QFile::copy(m_dir.filePath(QStringLiteral("SECRET.MB")),
+                        dir.filePath(QStringLiteral("elsewhere"))));
     QVERIFY(QFile::remove(dir.filePath(QStringLiteral("mIXED.mB"))));
-    const ParadoxTable named(QFile::encodeName(path), QString(), QFile::encodeName(dir.filePath(QStringLiteral("elsewhere"))));
+    const ParadoxTable named(QFile::encodeName(path), QString(),
+                             QFile::encodeName(dir.filePath(QStringLiteral("elsewhere"))));
     QCOMPARE(named.value(1, 2).bytes, bodyOf(1));
 }
 
-void TestParadoxTable::survivesRandomDamage_data()
-{
+void TestParadoxTable::survivesRandomDamage_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("damageMemo");
     QTest::newRow("plain table") << QStringLiteral("PLAIN") << false;
@@ -482,8 +504,7 @@ void TestParadoxTable::survivesRandomDamage_data()
 
 // Random byte changes and cuts: each ends in a readable table or an Error,
 // never in a crash, a hang or another kind of exception.
-void TestParadoxTable::survivesRandomDamage()
-{
+void TestParadoxTable::survivesRandomDamage() {
     QFETCH(QString, file);
     QFETCH(bool, damageMemo);
     const QByteArray db = readAll(m_dir.filePath(file + QStringLiteral(".DB")));
@@ -500,7 +521,9 @@ void TestParadoxTable::survivesRandomDamage()
         for (int c = 0; c < changes; ++c) {
             // Half the changes hit the header or the first block head, where
             // they matter most.
-            const qsizetype limit = random.bounded(2) ? qMin<qsizetype>(target.size(), kHeaderSize + 16) : target.size();
+            const qsizetype limit = random.bounded(2)
+                                        ? qMin<qsizetype>(target.size(), kHeaderSize + 16)
+                                        : target.size();
             target[qsizetype(random.bounded(quint32(limit)))] = char(random.bounded(256));
         }
         if (random.bounded(8) == 0)

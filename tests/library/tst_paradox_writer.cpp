@@ -1,10 +1,10 @@
+#include <QTemporaryDir>
+#include <QTest>
+
 #include "library/paradox_crypto.h"
 #include "library/paradox_table.h"
 #include "library/paradox_writer.h"
 #include "paradox_fixture.h"
-
-#include <QTemporaryDir>
-#include <QTest>
 
 using namespace library;
 using namespace paradox_fixture;
@@ -18,8 +18,7 @@ const QList<ParadoxFieldSpec> kContentFields{{"Title", ParadoxType::Alpha, 255},
                                              {"memo", ParadoxType::Memo, 250}};
 
 // GBK text of a given length, double-byte characters where they fit.
-QByteArray gbkText(int length, int seed)
-{
+QByteArray gbkText(int length, int seed) {
     QByteArray text;
     while (text.size() < length) {
         if (length - text.size() >= 2 && (text.size() + seed) % 3 != 0) {
@@ -51,8 +50,7 @@ private Q_SLOTS:
     void rejectsInput();
 };
 
-void TestParadoxWriter::derivesKeys_data()
-{
+void TestParadoxWriter::derivesKeys_data() {
     QTest::addColumn<QByteArray>("password");
     QTest::addColumn<quint32>("key");
     QTest::newRow("secret") << QByteArrayLiteral("secret") << 0x6E25449Au;
@@ -60,15 +58,13 @@ void TestParadoxWriter::derivesKeys_data()
     QTest::newRow("empty means plain") << QByteArray() << 0u;
 }
 
-void TestParadoxWriter::derivesKeys()
-{
+void TestParadoxWriter::derivesKeys() {
     QFETCH(QByteArray, password);
     QFETCH(quint32, key);
     QCOMPARE(ParadoxCrypto::keyForPassword(password), key);
 }
 
-void TestParadoxWriter::encryptsMemoChunks()
-{
+void TestParadoxWriter::encryptsMemoChunks() {
     const ParadoxCrypto crypto(0x6E25449A);
     const QByteArray zeros(512, '\0');
     QByteArray stored(512, Qt::Uninitialized);
@@ -92,8 +88,7 @@ void TestParadoxWriter::encryptsMemoChunks()
 
 // The vector path (where the processor has it) and the portable one give
 // the same bytes, both ways, for memo chunks and for runs of blocks.
-void TestParadoxWriter::vectorCodeAgrees()
-{
+void TestParadoxWriter::vectorCodeAgrees() {
     const QByteArray data = patternBytes(300 * 1024, 77);
     for (const quint32 key : {0x6E25449Au, 0x0A25E09Au, 0x00010000u, 0xFFFFFFFFu}) {
         const ParadoxCrypto crypto(key);
@@ -128,8 +123,7 @@ void TestParadoxWriter::vectorCodeAgrees()
     }
 }
 
-void TestParadoxWriter::roundTrips_data()
-{
+void TestParadoxWriter::roundTrips_data() {
     QTest::addColumn<int>("level");
     QTest::addColumn<QByteArray>("password");
     QTest::newRow("7.x") << 70 << QByteArray();
@@ -142,26 +136,25 @@ void TestParadoxWriter::roundTrips_data()
 
 // Every value comes back byte for byte: memos empty, in the record, at the
 // edges of the shared and the own blocks, large, and many of them.
-void TestParadoxWriter::roundTrips()
-{
+void TestParadoxWriter::roundTrips() {
     QFETCH(int, level);
     QFETCH(QByteArray, password);
 
-    const QList<qsizetype> sizes{0, 1, 49, 50, 51, 239, 240, 241, 2047, 2048, 2049, 3760, 4087, 4088,
-                                 4096, 8183, 65537, 200 * 1024};
+    const QList<qsizetype> sizes{0,    1,    49,   50,   51,   239,  240,  241,   2047,
+                                 2048, 2049, 3760, 4087, 4088, 4096, 8183, 65537, 200 * 1024};
     QList<QList<QByteArray>> records;
     for (int i = 0; i < sizes.size(); ++i) {
         // The two memo fields walk the sizes in opposite directions.
         QByteArray file = patternBytes(sizes[i], quint32(i));
         QByteArray memo = patternBytes(sizes[sizes.size() - 1 - i], quint32(1000 + i));
-        if (!memo.isEmpty())
-            memo.back() = '\0';  // trailing NULs belong to a memo
+        if (!memo.isEmpty()) memo.back() = '\0';  // trailing NULs belong to a memo
         records.append({gbkText(1 + i * 14, i), gbkText(255 - i, i + 1), file, memo});
     }
     // Many small memos: more than 64 per shared block, blocks that run out
     // of paragraphs, and a long record list across many data blocks.
     for (int i = 0; i < 1200; ++i) {
-        records.append({gbkText(1 + i % 255, i), i % 5 == 0 ? QByteArray() : gbkText(i % 200 + 1, i + 7),
+        records.append({gbkText(1 + i % 255, i),
+                        i % 5 == 0 ? QByteArray() : gbkText(i % 200 + 1, i + 7),
                         patternBytes(51 + (i * 131) % 400, quint32(5000 + i)),
                         patternBytes(i % 7 == 0 ? 0 : 241 + (i * 17) % 60, quint32(9000 + i))});
     }
@@ -193,7 +186,8 @@ void TestParadoxWriter::roundTrips()
     for (int r = 0; r < records.size(); ++r) {
         for (int f = 0; f < kContentFields.size(); ++f) {
             const ParadoxValue value = table.value(r, f);
-            const QByteArray where = "record " + QByteArray::number(r) + " field " + QByteArray::number(f);
+            const QByteArray where =
+                "record " + QByteArray::number(r) + " field " + QByteArray::number(f);
             QVERIFY2(value.bytes == records[r][f], where.constData());
             QVERIFY2(value.isNull == records[r][f].isEmpty(), where.constData());
         }
@@ -201,21 +195,24 @@ void TestParadoxWriter::roundTrips()
 }
 
 // Fixed-size values travel as their stored bytes; a graphic keeps its prefix.
-void TestParadoxWriter::roundTripsOtherTypes()
-{
-    const QList<ParadoxFieldSpec> fields{{"Id", ParadoxType::Long, 4},       {"Amount", ParadoxType::Number, 8},
-                                         {"Day", ParadoxType::Date, 4},      {"Flag", ParadoxType::Logical, 1},
-                                         {"Raw", ParadoxType::Bytes, 6},     {"Price", ParadoxType::Bcd, 2},
-                                         {"Pic", ParadoxType::Graphic, 10},  {"Note", ParadoxType::FmtMemo, 12},
-                                         {"Count", ParadoxType::Short, 2},   {"At", ParadoxType::Timestamp, 8}};
+void TestParadoxWriter::roundTripsOtherTypes() {
+    const QList<ParadoxFieldSpec> fields{
+        {"Id", ParadoxType::Long, 4},      {"Amount", ParadoxType::Number, 8},
+        {"Day", ParadoxType::Date, 4},     {"Flag", ParadoxType::Logical, 1},
+        {"Raw", ParadoxType::Bytes, 6},    {"Price", ParadoxType::Bcd, 2},
+        {"Pic", ParadoxType::Graphic, 10}, {"Note", ParadoxType::FmtMemo, 12},
+        {"Count", ParadoxType::Short, 2},  {"At", ParadoxType::Timestamp, 8}};
     const QByteArray bcd = QByteArray::fromHex("c2000000000000000000000000000123");
-    const QByteArray graphic = QByteArray::fromHex("0100000100140000") + "BM" + patternBytes(5118, 3);
+    const QByteArray graphic =
+        QByteArray::fromHex("0100000100140000") + "BM" + patternBytes(5118, 3);
     const QList<QList<QByteArray>> records{
-        {QByteArray::fromHex("80000001"), QByteArray::fromHex("c174c1b880000000"), QByteArray::fromHex("800b1ecf"),
-         QByteArray::fromHex("81"), QByteArray::fromHex("0102000004ff"), bcd + QByteArray(1, '\x45'), graphic,
-         QByteArrayLiteral("ab"), QByteArray::fromHex("8005"), QByteArray::fromHex("c2ccf98acb193400")},
-        {QByteArray(), QByteArray(), QByteArray(), QByteArray(), QByteArray(), QByteArray(), QByteArray(),
-         QByteArray(), QByteArray(), QByteArray()},
+        {QByteArray::fromHex("80000001"), QByteArray::fromHex("c174c1b880000000"),
+         QByteArray::fromHex("800b1ecf"), QByteArray::fromHex("81"),
+         QByteArray::fromHex("0102000004ff"), bcd + QByteArray(1, '\x45'), graphic,
+         QByteArrayLiteral("ab"), QByteArray::fromHex("8005"),
+         QByteArray::fromHex("c2ccf98acb193400")},
+        {QByteArray(), QByteArray(), QByteArray(), QByteArray(), QByteArray(), QByteArray(),
+         QByteArray(), QByteArray(), QByteArray(), QByteArray()},
     };
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("TYPES.DB"));
@@ -236,8 +233,7 @@ void TestParadoxWriter::roundTripsOtherTypes()
     }
 }
 
-void TestParadoxWriter::writesMemoFileLayout()
-{
+void TestParadoxWriter::writesMemoFileLayout() {
     QTemporaryDir dir;
     // Every memo fits in its record: the memo file is its header block alone.
     const QString small = dir.filePath(QStringLiteral("SMALL.DB"));
@@ -274,8 +270,7 @@ void TestParadoxWriter::writesMemoFileLayout()
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("NOBLOB.MB"))));
 }
 
-void TestParadoxWriter::writesEmptyTable()
-{
+void TestParadoxWriter::writesEmptyTable() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("EMPTY.DB"));
     ParadoxWriteOptions options;
@@ -289,38 +284,44 @@ void TestParadoxWriter::writesEmptyTable()
     QVERIFY(table.acceptsPassword("abc"));
 }
 
-void TestParadoxWriter::rejectsInput_data()
-{
+void TestParadoxWriter::rejectsInput_data() {
     QTest::addColumn<QList<ParadoxFieldSpec>>("fields");
     QTest::addColumn<QList<QList<QByteArray>>>("records");
     QTest::addColumn<QString>("expected");
     const QList<ParadoxFieldSpec> one{{"Title", ParadoxType::Alpha, 4}};
 
-    QTest::newRow("no fields") << QList<ParadoxFieldSpec>() << QList<QList<QByteArray>>() << QStringLiteral("1 to 255");
-    QTest::newRow("unnamed field") << QList<ParadoxFieldSpec>{{"", ParadoxType::Alpha, 4}} << QList<QList<QByteArray>>()
-                                   << QStringLiteral("name");
-    QTest::newRow("long name") << QList<ParadoxFieldSpec>{{QByteArray(26, 'n'), ParadoxType::Alpha, 4}}
+    QTest::newRow("no fields") << QList<ParadoxFieldSpec>() << QList<QList<QByteArray>>()
+                               << QStringLiteral("1 to 255");
+    QTest::newRow("unnamed field") << QList<ParadoxFieldSpec>{{"", ParadoxType::Alpha, 4}}
+                                   << QList<QList<QByteArray>>() << QStringLiteral("name");
+    QTest::newRow("long name") << QList<ParadoxFieldSpec>{{QByteArray(26, 'n'), ParadoxType::Alpha,
+                                                           4}}
                                << QList<QList<QByteArray>>() << QStringLiteral("name");
-    QTest::newRow("memo too small") << QList<ParadoxFieldSpec>{{"m", ParadoxType::Memo, 10}}
-                                    << QList<QList<QByteArray>>() << QStringLiteral("memo field of size 10");
+    QTest::newRow("memo too small")
+        << QList<ParadoxFieldSpec>{{"m", ParadoxType::Memo, 10}} << QList<QList<QByteArray>>()
+        << QStringLiteral("memo field of size 10");
     QTest::newRow("wrong long size") << QList<ParadoxFieldSpec>{{"n", ParadoxType::Long, 8}}
                                      << QList<QList<QByteArray>>() << QStringLiteral("size 8");
-    QTest::newRow("alpha too long") << one << QList<QList<QByteArray>>{{"abcde"}} << QStringLiteral("do not fit");
-    QTest::newRow("alpha ends with NUL") << one << QList<QList<QByteArray>>{{QByteArray("ab\0", 3)}}
-                                         << QStringLiteral("NUL");
-    QTest::newRow("value missing") << one << QList<QList<QByteArray>>{{}} << QStringLiteral("0 values for 1 fields");
-    QTest::newRow("number of wrong width") << QList<ParadoxFieldSpec>{{"n", ParadoxType::Number, 8}}
-                                           << QList<QList<QByteArray>>{{"1234"}} << QStringLiteral("4 bytes");
-    QTest::newRow("duplicate names") << QList<ParadoxFieldSpec>{{"Name", ParadoxType::Alpha, 4}, {"NAME", ParadoxType::Alpha, 4}}
-                                     << QList<QList<QByteArray>>() << QStringLiteral("twice");
+    QTest::newRow("alpha too long")
+        << one << QList<QList<QByteArray>>{{"abcde"}} << QStringLiteral("do not fit");
+    QTest::newRow("alpha ends with NUL")
+        << one << QList<QList<QByteArray>>{{QByteArray("ab\0", 3)}} << QStringLiteral("NUL");
+    QTest::newRow("value missing")
+        << one << QList<QList<QByteArray>>{{}} << QStringLiteral("0 values for 1 fields");
+    QTest::newRow("number of wrong width")
+        << QList<ParadoxFieldSpec>{{"n", ParadoxType::Number, 8}}
+        << QList<QList<QByteArray>>{{"1234"}} << QStringLiteral("4 bytes");
+    QTest::newRow("duplicate names")
+        << QList<ParadoxFieldSpec>{{"Name", ParadoxType::Alpha, 4}, {"NAME", ParadoxType::Alpha, 4}}
+        << QList<QList<QByteArray>>() << QStringLiteral("twice");
     QList<ParadoxFieldSpec> wide;
     for (int i = 0; i < 200; ++i)
         wide.append({"f" + QByteArray::number(i), ParadoxType::Alpha, 255});
-    QTest::newRow("record too wide") << wide << QList<QList<QByteArray>>() << QStringLiteral("do not fit in a table");
+    QTest::newRow("record too wide")
+        << wide << QList<QList<QByteArray>>() << QStringLiteral("do not fit in a table");
 }
 
-void TestParadoxWriter::rejectsInput()
-{
+void TestParadoxWriter::rejectsInput() {
     QFETCH(QList<ParadoxFieldSpec>, fields);
     QFETCH(QList<QList<QByteArray>>, records);
     QFETCH(QString, expected);

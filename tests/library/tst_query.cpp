@@ -1,3 +1,10 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+#include <functional>
+
 #include "library/error.h"
 #include "library/library_names.h"
 #include "library/library_paths.h"
@@ -5,14 +12,6 @@
 #include "library/query.h"
 #include "library/statement.h"
 #include "library/table_session.h"
-
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QTest>
-
-#include <cstdio>
-#include <functional>
 
 using namespace library;
 
@@ -30,8 +29,7 @@ const QByteArray kTideChinese = QByteArrayLiteral("\xB3\xB1\xCF\xAB\xB1\xED");
 const QByteArray kTideShort = QByteArrayLiteral("\xB3\xB1\xCF\xAB");
 
 // The content records of the fixture; filepath tells them apart.
-QList<QList<QByteArray>> contentRecords()
-{
+QList<QList<QByteArray>> contentRecords() {
     return {
         {"Intro", "p0\\Intro.htm", "<html>intro</html>", "intro text"},
         {"Tide table", "p1\\Chapter 3\\Tide table.htm", "<p>" + QByteArray(3000, 'f') + "</p>",
@@ -53,14 +51,15 @@ QList<QList<QByteArray>> contentRecords()
 struct Library {
     QTemporaryDir root;
     QByteArray programFolder() const { return QFile::encodeName(root.path()) + '/'; }
-    LibraryPath databaseFolder() const { return LibraryPath(programFolder(), names::kDatabaseFolder); }
+    LibraryPath databaseFolder() const {
+        return LibraryPath(programFolder(), names::kDatabaseFolder);
+    }
     QString databaseDir() const { return root.filePath(QStringLiteral(u"光盘SJK")); }
 };
 
 void writeContentTable(const QString& folder, const QByteArray& password = kPassword,
                        const QList<QList<QByteArray>>& records = contentRecords(),
-                       const QList<ParadoxFieldSpec>& fields = kFields)
-{
+                       const QList<ParadoxFieldSpec>& fields = kFields) {
     QDir().mkpath(folder);
     ParadoxWriteOptions options;
     options.password = password;
@@ -68,8 +67,7 @@ void writeContentTable(const QString& folder, const QByteArray& password = kPass
     writeParadoxTable(folder + QStringLiteral("/TOC1.DB"), fields, records, options);
 }
 
-QString errorOf(const std::function<void()>& step)
-{
+QString errorOf(const std::function<void()>& step) {
     try {
         step();
     } catch (const Error& error) {
@@ -78,15 +76,14 @@ QString errorOf(const std::function<void()>& step)
     return {};
 }
 
-Statement statementOf(int kind, const QByteArray& parameter)
-{
+Statement statementOf(int kind, const QByteArray& parameter) {
     switch (Statement::Kind(kind)) {
-    case Statement::Kind::TitleEquals:
-        return Statement::titleEquals(parameter);
-    case Statement::Kind::TitleLike:
-        return Statement::titleLike(parameter);
-    case Statement::Kind::ContentScan:
-        break;
+        case Statement::Kind::TitleEquals:
+            return Statement::titleEquals(parameter);
+        case Statement::Kind::TitleLike:
+            return Statement::titleLike(parameter);
+        case Statement::Kind::ContentScan:
+            break;
     }
     return Statement::contentScan();
 }
@@ -122,16 +119,14 @@ private:
     TableSession m_session;
 };
 
-void TestQuery::initTestCase()
-{
+void TestQuery::initTestCase() {
     QVERIFY(m_library.root.isValid());
     writeContentTable(m_library.databaseDir());
     m_session.addPassword("abc");
     m_session.addPassword(kPassword);
 }
 
-void TestQuery::like_data()
-{
+void TestQuery::like_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QByteArray>("pattern");
     QTest::addColumn<bool>("matches");
@@ -148,31 +143,35 @@ void TestQuery::like_data()
     QTest::newRow("backtracks") << QByteArray("mississippi") << QByteArray("%iss%pi") << true;
     QTest::newRow("suffix after repeats") << QByteArray("aXbXc") << QByteArray("%X_") << true;
     QTest::newRow("double percent") << QByteArray("ab") << QByteArray("a%%b") << true;
-    QTest::newRow("percent is always a wildcard") << QByteArray("100% sure") << QByteArray("%0% s%") << true;
+    QTest::newRow("percent is always a wildcard")
+        << QByteArray("100% sure") << QByteArray("%0% s%") << true;
     QTest::newRow("apostrophe") << QByteArray("O'Brien") << QByteArray("%'B%") << true;
     QTest::newRow("blanks count") << QByteArray(" a ") << QByteArray("% a %") << true;
     QTest::newRow("blanks required") << QByteArray("a") << QByteArray("% a %") << false;
     QTest::newRow("chinese contains") << kTideChinese << QByteArray("%\xCF\xAB%") << true;
-    QTest::newRow("one chinese character") << kTideChinese << QByteArray("_\xCF\xAB\xB1\xED") << true;
+    QTest::newRow("one chinese character")
+        << kTideChinese << QByteArray("_\xCF\xAB\xB1\xED") << true;
     QTest::newRow("not two") << kTideChinese << QByteArray("__\xCF\xAB\xB1\xED") << false;
     QTest::newRow("three characters") << kTideChinese << QByteArray("___") << true;
-    QTest::newRow("trail byte is no letter") << QByteArray("\x81\x41") << QByteArray("%A%") << false;
-    QTest::newRow("trail byte is no wildcard") << QByteArray("\x81\x41") << QByteArray("\x81_") << false;
-    QTest::newRow("double-byte literal with '_' trail") << QByteArray("\x81_") << QByteArray("\x81_") << true;
+    QTest::newRow("trail byte is no letter")
+        << QByteArray("\x81\x41") << QByteArray("%A%") << false;
+    QTest::newRow("trail byte is no wildcard")
+        << QByteArray("\x81\x41") << QByteArray("\x81_") << false;
+    QTest::newRow("double-byte literal with '_' trail")
+        << QByteArray("\x81_") << QByteArray("\x81_") << true;
     QTest::newRow("lone lead byte") << QByteArray("ab\x81") << QByteArray("ab_") << true;
-    QTest::newRow("many percents fail") << QByteArray(2000, 'a') << QByteArray("%a%a%a%a%b") << false;
+    QTest::newRow("many percents fail")
+        << QByteArray(2000, 'a') << QByteArray("%a%a%a%a%b") << false;
 }
 
-void TestQuery::like()
-{
+void TestQuery::like() {
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, pattern);
     QFETCH(bool, matches);
     QCOMPARE(Statement::like(text, pattern), matches);
 }
 
-void TestQuery::selects_data()
-{
+void TestQuery::selects_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QByteArray>("parameter");
     QTest::addColumn<QList<int>>("records");
@@ -180,7 +179,8 @@ void TestQuery::selects_data()
     const int like = int(Statement::Kind::TitleLike);
 
     QTest::newRow("equal, one") << equals << QByteArray("Intro") << QList<int>{0};
-    QTest::newRow("equal, shared title in table order") << equals << QByteArray("Tide table") << QList<int>{1, 2, 9};
+    QTest::newRow("equal, shared title in table order")
+        << equals << QByteArray("Tide table") << QList<int>{1, 2, 9};
     QTest::newRow("equal is case-sensitive") << equals << QByteArray("tide table") << QList<int>{3};
     QTest::newRow("equal, no trimming") << equals << QByteArray("Tide") << QList<int>();
     QTest::newRow("equal, blanks kept") << equals << QByteArray("  Tide  ") << QList<int>{5};
@@ -194,17 +194,19 @@ void TestQuery::selects_data()
     QTest::newRow("like, blanks") << like << QByteArray("% Tide %") << QList<int>{5};
     QTest::newRow("like, underscore") << like << QByteArray("%T_de%") << QList<int>{1, 2, 5, 9};
     QTest::newRow("like, percent in the text") << like << QByteArray("%0%%") << QList<int>{6};
-    QTest::newRow("like, underscore between") << like << QByteArray("%e_t%") << QList<int>{1, 2, 3, 6, 9};
-    QTest::newRow("like, chinese") << like << QByteArray("%" + kTideShort + "%") << QList<int>{7, 11};
-    QTest::newRow("like, one chinese character") << like << QByteArray("%" + kTideShort + "_%") << QList<int>{7};
+    QTest::newRow("like, underscore between")
+        << like << QByteArray("%e_t%") << QList<int>{1, 2, 3, 6, 9};
+    QTest::newRow("like, chinese")
+        << like << QByteArray("%" + kTideShort + "%") << QList<int>{7, 11};
+    QTest::newRow("like, one chinese character")
+        << like << QByteArray("%" + kTideShort + "_%") << QList<int>{7};
     QTest::newRow("like, inside a character") << like << QByteArray("%A%") << QList<int>();
-    QTest::newRow("like, everything but blank titles") << like << QByteArray("%%")
-                                                       << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11};
+    QTest::newRow("like, everything but blank titles")
+        << like << QByteArray("%%") << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11};
     QTest::newRow("like, nothing") << like << QByteArray("%Ebb%") << QList<int>();
 }
 
-void TestQuery::selects()
-{
+void TestQuery::selects() {
     QFETCH(int, kind);
     QFETCH(QByteArray, parameter);
     QFETCH(QList<int>, records);
@@ -232,8 +234,7 @@ void TestQuery::selects()
     QVERIFY(!query.isOpen());
 }
 
-void TestQuery::readsFieldsByName()
-{
+void TestQuery::readsFieldsByName() {
     Query query(m_session);
     query.setDatabaseName(m_library.databaseFolder());
     query.setStatement(Statement::titleEquals("Intro"));
@@ -256,8 +257,7 @@ void TestQuery::readsFieldsByName()
     QVERIFY(query.fieldByName("memo").isEmpty());
 }
 
-void TestQuery::scansContent()
-{
+void TestQuery::scansContent() {
     const QList<QList<QByteArray>> content = contentRecords();
     Query query(m_session);
     query.setDatabaseName(m_library.databaseFolder());
@@ -278,8 +278,7 @@ void TestQuery::scansContent()
     QVERIFY2(error.contains(QStringLiteral("file")), qPrintable(error));
 }
 
-void TestQuery::walksRecords()
-{
+void TestQuery::walksRecords() {
     Query query(m_session);
     query.setDatabaseName(m_library.databaseFolder());
     query.setStatement(Statement::titleEquals("Tide table"));
@@ -299,8 +298,7 @@ void TestQuery::walksRecords()
     QCOMPARE(query.fieldByName("filepath"), QByteArrayLiteral("p1\\Chapter 3\\Tide table.htm"));
 }
 
-void TestQuery::answersEmptyResult()
-{
+void TestQuery::answersEmptyResult() {
     Query query(m_session);
     query.setDatabaseName(m_library.databaseFolder());
     query.setStatement(Statement::titleEquals("No such topic"));
@@ -314,8 +312,12 @@ void TestQuery::answersEmptyResult()
     QVERIFY(!errorOf([&] { query.fieldByName("nonsense"); }).isNull());
 }
 
-void TestQuery::needsOpenQuery()
-{
+void TestQuery::needsOpenQuery() {
+    // Without a database folder there is nowhere to look.
+    Query unset(m_session);
+    unset.setStatement(Statement::contentScan());
+    QVERIFY(!errorOf([&] { unset.open(); }).isNull());
+
     Query query(m_session);
     query.setDatabaseName(m_library.databaseFolder());
     QVERIFY(!errorOf([&] { query.fieldByName("Title"); }).isNull());
@@ -329,13 +331,12 @@ void TestQuery::needsOpenQuery()
     QVERIFY(!errorOf([&] { query.open(); }).isNull());
 }
 
-void TestQuery::reportsErrors_data()
-{
+void TestQuery::reportsErrors_data() {
     QTest::addColumn<Setup>("setup");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("no database folder") << Setup([](const QString&, TableSession&) { })
-                                        << QStringLiteral("database folder");
+    QTest::newRow("no database folder")
+        << Setup([](const QString&, TableSession&) {}) << QStringLiteral("database folder");
     QTest::newRow("no table") << Setup([](const QString& folder, TableSession&) {
         QDir().mkpath(folder);
     }) << QStringLiteral("Cannot find table");
@@ -346,8 +347,7 @@ void TestQuery::reportsErrors_data()
     QTest::newRow("not a table") << Setup([](const QString& folder, TableSession&) {
         QDir().mkpath(folder);
         QFile file(folder + QStringLiteral("/TOC1.DB"));
-        if (file.open(QIODevice::WriteOnly))
-            file.write(QByteArray(5000, 'x'));
+        if (file.open(QIODevice::WriteOnly)) file.write(QByteArray(5000, 'x'));
     }) << QStringLiteral("not a Paradox table");
     QTest::newRow("damaged table") << Setup([](const QString& folder, TableSession&) {
         writeContentTable(folder);
@@ -374,8 +374,7 @@ void TestQuery::reportsErrors_data()
     }) << QStringLiteral("no field Title");
 }
 
-void TestQuery::reportsErrors()
-{
+void TestQuery::reportsErrors() {
     QFETCH(Setup, setup);
     QFETCH(QString, expected);
     Library library;
@@ -391,13 +390,14 @@ void TestQuery::reportsErrors()
     QVERIFY(!query.isOpen());
 }
 
-void TestQuery::findsFilesIgnoringCase()
-{
+void TestQuery::findsFilesIgnoringCase() {
     Library library;
     const QString folder = library.root.filePath(QStringLiteral(u"光盘sjk"));
     writeContentTable(folder);
-    QVERIFY(QFile::rename(folder + QStringLiteral("/TOC1.DB"), folder + QStringLiteral("/toc1.db")));
-    QVERIFY(QFile::rename(folder + QStringLiteral("/TOC1.MB"), folder + QStringLiteral("/Toc1.Mb")));
+    QVERIFY(
+        QFile::rename(folder + QStringLiteral("/TOC1.DB"), folder + QStringLiteral("/toc1.db")));
+    QVERIFY(
+        QFile::rename(folder + QStringLiteral("/TOC1.MB"), folder + QStringLiteral("/Toc1.Mb")));
 
     Query query(m_session);
     query.setDatabaseName(library.databaseFolder());
@@ -408,8 +408,7 @@ void TestQuery::findsFilesIgnoringCase()
 }
 
 // A library copied from a Chinese system keeps its folder name in GBK bytes.
-void TestQuery::opensGbkNamedFolder()
-{
+void TestQuery::opensGbkNamedFolder() {
     Library library;
     const QString staging = library.root.filePath(QStringLiteral("staging"));
     writeContentTable(staging);

@@ -178,6 +178,10 @@ void TestMklibSources::brokenSourceWritesNothing_data() {
                   QByteArray("title: 概述\npath: 第二章 链表\\概述\n\n<p></p>\n")}}
         << QStringList{u("topics/ch2/overview.htm, line 2"),
                        u("\u201C第二章 链表\\概述\u201D is no place")};
+    QTest::newRow("path with slashes")
+        << Files{{QStringLiteral("topics/ch2/overview.htm"),
+                  QByteArray("title: 概述\npath: 1-基础 知识篇/第二章 链表/概述\n\n<p></p>\n")}}
+        << QStringList{u("joined by \\ (not by /)")};
     QTest::newRow("path to another title")
         << Files{{QStringLiteral("topics/ch2/overview.htm"),
                   QByteArray("title: 概述\npath: 1-基础 知识篇\\第二章 链表\n\n<p></p>\n")}}

@@ -1,7 +1,6 @@
 #include "tools/mklib/book_source.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -31,15 +30,7 @@ QList<TopicSource> readTopics(const QDir& source, bool& allRead, Diagnostics& di
                             QStringLiteral("there is no topics folder, so the book has no topics"));
         return topics;
     }
-    QStringList names;
-    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString relative = QDir(root).relativeFilePath(it.next());
-        if (relative.startsWith(QLatin1Char('.')) || relative.contains(QStringLiteral("/.")))
-            continue;
-        names.append(relative);
-    }
-    names.sort();
+    const QStringList names = StaticFiles::filesBelow(root);
     for (const QString& relative : names) {
         const QString name = kTopicsSource + QLatin1Char('/') + relative;
         const QString suffix = QFileInfo(relative).suffix().toLower();

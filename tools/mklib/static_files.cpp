@@ -20,9 +20,9 @@ struct Folder {
 
 QString suffixOf(const QString& fileName) { return QFileInfo(fileName).suffix().toLower(); }
 
-// Files below `root`, sorted so that builds are repeatable; hidden files
-// (editor backups, .DS_Store) are no part of the book.
-QStringList filesBelow(const QString& root) {
+}  // namespace
+
+QStringList StaticFiles::filesBelow(const QString& root) {
     QStringList files;
     QDirIterator it(root, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -35,6 +35,8 @@ QStringList filesBelow(const QString& root) {
     files.sort();
     return files;
 }
+
+namespace {
 
 std::optional<QByteArray> convertedText(const QString& path, const QString& name,
                                         Diagnostics& diagnostics) {

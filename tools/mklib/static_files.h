@@ -17,6 +17,10 @@ class StaticFiles {
 public:
     static QList<LibraryFile> collect(const QDir& source, Diagnostics& diagnostics);
 
+    // Files below `root` as relative paths, sorted so that builds are
+    // repeatable; hidden files (editor backups, .DS_Store) are no part of a
+    // book.
+    static QStringList filesBelow(const QString& root);
     // Whether a file of this name is text that the builder converts.
     static bool isText(const QString& fileName);
 };

@@ -29,11 +29,15 @@ qsizetype nodeOfTopic(const TopicSource& topic, const ContentsTree& tree,
     if (topic.hasPath()) {
         const qsizetype node = byPlace.value(topic.path(), -1);
         if (node < 0) {
+            QString path = topic.path();
+            const bool slashes =
+                byPlace.contains(path.replace(QLatin1Char('/'), QLatin1Char('\\')));
             diagnostics.error(
                 topic.pathWhere(),
                 QStringLiteral("the path %1 is no place in %2; a path is the texts of the contents "
-                               "nodes from the top down to the topic, joined by \\")
-                    .arg(quoted(topic.path()), tree.sourceName()));
+                               "nodes from the top down to the topic, joined by \\%3")
+                    .arg(quoted(topic.path()), tree.sourceName(),
+                         slashes ? QStringLiteral(" (not by /)") : QString()));
             return -1;
         }
         if (nodes[node].text != topic.title()) {
