@@ -75,7 +75,7 @@ QPixmap twoTone(const QColor& left, const QColor& right, int side) {
 }
 
 QString skinPath() {
-    return QDir::cleanPath(QStringLiteral(QM_TEST_DATA "/../../sample/book/images/mxskin.skn"));
+    return QDir::cleanPath(QStringLiteral(QM_SAMPLE_SOURCE "/images/mxskin.skn"));
 }
 
 QStringList g_warnings;

@@ -14,7 +14,7 @@ using mklib::LibraryBuilder;
 
 namespace {
 
-QString sampleBook() { return QStringLiteral(QM_TEST_DATA "/../../sample/book"); }
+QString sampleBook() { return QStringLiteral(QM_SAMPLE_SOURCE); }
 
 // What the sample book's sources say the table must hold, worked out from
 // the source files directly: the header, the page after the empty line
