@@ -1,30 +1,22 @@
 #include "tools/mklib/gbk_codec.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
+#include "library/gbk.h"
 
 namespace mklib {
 
 namespace {
 
 bool encodes(QStringView text) {
-    QStringEncoder encoder("GBK");
-    const QByteArray bytes = encoder.encode(text);
-    Q_UNUSED(bytes)
-    return !encoder.hasError();
+    bool ok = false;
+    library::Gbk::toGbk(text, &ok);
+    return ok;
 }
 
 }  // namespace
 
-QByteArray GbkCodec::encode(QStringView text) {
-    QStringEncoder encoder("GBK");
-    return encoder.encode(text);
-}
+QByteArray GbkCodec::encode(QStringView text) { return library::Gbk::toGbk(text); }
 
-QString GbkCodec::decode(QByteArrayView gbk) {
-    QStringDecoder decoder("GBK");
-    return decoder.decode(gbk);
-}
+QString GbkCodec::decode(QByteArrayView gbk) { return library::Gbk::fromGbk(gbk); }
 
 std::optional<qsizetype> GbkCodec::firstUnencodable(QStringView text) {
     if (encodes(text)) return std::nullopt;
