@@ -119,7 +119,8 @@ void TMain::buildWindow() {
 template <class Sender, class Signal>
 void TMain::on(Sender* sender, Signal signal, void (TMain::*handler)()) {
     // Every handler reaches the reader's errors through the one display.
-    connect(sender, signal, this, [this, handler] { ErrorDisplay::guard(this, [&] { (this->*handler)(); }); });
+    connect(sender, signal, this,
+            [this, handler] { ErrorDisplay::guard(this, [&] { (this->*handler)(); }); });
 }
 
 void TMain::connectHandlers() {
@@ -159,7 +160,8 @@ void TMain::connectHandlers() {
     connect(u.E_SearchTitle, &QLineEdit::returnPressed, u.Button2, &QAbstractButton::click);
     connect(u.E_SearchContent, &QLineEdit::returnPressed, u.Button3, &QAbstractButton::click);
 
-    on(u.ListV_SearchTitle, &QTreeWidget::itemSelectionChanged, &TMain::ListV_SearchTitleSelectItem);
+    on(u.ListV_SearchTitle, &QTreeWidget::itemSelectionChanged,
+       &TMain::ListV_SearchTitleSelectItem);
     on(u.ListV_Content, &QTreeWidget::itemSelectionChanged, &TMain::ListV_ContentSelectItem);
     on(u.suiColorBox1, &NamedColorBox::colorChanged, &TMain::suiColorBox1Change);
     on(u.suiColorBox2, &NamedColorBox::colorChanged, &TMain::suiColorBox2Change);
@@ -169,7 +171,8 @@ void TMain::connectHandlers() {
 
     connect(u.RzTreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
-                if (current.isValid()) ErrorDisplay::guard(this, [&] { RzTreeView1Change(current); });
+                if (current.isValid())
+                    ErrorDisplay::guard(this, [&] { RzTreeView1Change(current); });
             });
     connect(u.FrameViewer2, &display::FrameViewer::progress, this,
             [this](int stage, int percent) { FrameViewerProgress(stage, percent); });
@@ -217,8 +220,8 @@ bool TMain::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate) {
         // Coming back from another program is no activation of ours; coming
         // back from one of our own windows (about box, dialogs) is.
-        const bool fromOutside = m_activatedOnce && m_cameFromOutside &&
-                                 QApplication::activeModalWidget() == nullptr;
+        const bool fromOutside =
+            m_activatedOnce && m_cameFromOutside && QApplication::activeModalWidget() == nullptr;
         m_cameFromOutside = false;
         if (!fromOutside) {
             m_activatedOnce = true;
@@ -381,7 +384,8 @@ void TMain::SpeedButton0Click() {
 void TMain::TeThemeSpeedB_CopyClick() {
     const int n = std::abs(m_ui->FrameViewer2->selectionLength());
     if (n > kCopyWarningThreshold &&
-        MessageBox::warning(this, QStringLiteral("Selection exceeds buffer size and may be truncated")) !=
+        MessageBox::warning(this,
+                            QStringLiteral("Selection exceeds buffer size and may be truncated")) !=
             QMessageBox::Ok) {
         return;
     }

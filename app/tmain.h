@@ -3,7 +3,6 @@
 #include <QColor>
 #include <QModelIndex>
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 #include <optional>

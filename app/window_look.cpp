@@ -44,8 +44,10 @@ void nameForScreenReaders(QWidget* root) {
     for (QWidget* w : root->findChildren<QWidget*>()) {
         if (!w->accessibleName().isEmpty()) continue;
         QString name;
-        if (auto* button = qobject_cast<QAbstractButton*>(w)) name = button->text();
-        else if (auto* label = qobject_cast<QLabel*>(w)) name = label->text();
+        if (auto* button = qobject_cast<QAbstractButton*>(w))
+            name = button->text();
+        else if (auto* label = qobject_cast<QLabel*>(w))
+            name = label->text();
         if (name.isEmpty()) name = w->toolTip();
         if (!name.isEmpty()) w->setAccessibleName(name);
     }
@@ -54,11 +56,12 @@ void nameForScreenReaders(QWidget* root) {
 }  // namespace
 
 void WindowLook::installFontSubstitutions() {
-    const QStringList sans{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
-                           QStringLiteral("DejaVu Sans")};
+    const QStringList sans{QStringLiteral("Noto Sans CJK SC"),
+                           QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("DejaVu Sans")};
     const QStringList serif{QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC"),
                             QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("DejaVu Serif")};
-    const QStringList mono{QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("DejaVu Sans Mono"),
+    const QStringList mono{QStringLiteral("Noto Sans Mono CJK SC"),
+                           QStringLiteral("DejaVu Sans Mono"),
                            QStringLiteral("WenQuanYi Micro Hei Mono")};
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), sans);
     QFont::insertSubstitutions(QStringLiteral("黑体"), sans);
@@ -148,7 +151,8 @@ void WindowLook::apply(Ui::TMain& u) {
     // The Enter buttons of the search pages stay 1 x 1 whatever the skin says
     // about push buttons.
     for (QPushButton* enter : {u.Button2, u.Button3}) {
-        enter->setStyleSheet(QStringLiteral("min-height: 0px; min-width: 0px; padding: 0px; border: none;"));
+        enter->setStyleSheet(
+            QStringLiteral("min-height: 0px; min-width: 0px; padding: 0px; border: none;"));
         enter->setFixedSize(1, 1);
     }
 

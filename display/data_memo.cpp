@@ -16,7 +16,8 @@ void DataMemo::setBytes(const QByteArray& bytes) {
 
 void DataMemo::saveToFile(const QString& path) const {
     const qsizetype nul = m_bytes.indexOf('\0');
-    const QByteArrayView text = nul < 0 ? QByteArrayView(m_bytes) : QByteArrayView(m_bytes).first(nul);
+    const QByteArrayView text =
+        nul < 0 ? QByteArrayView(m_bytes) : QByteArrayView(m_bytes).first(nul);
     // A save file goes to a temporary name and is renamed on commit, so a
     // failed write never leaves a truncated page behind under the real name.
     QSaveFile file(path);

@@ -23,9 +23,12 @@ TopicDisplay::TopicDisplay(const library::LibraryPaths& paths, FrameViewer& view
 std::optional<QByteArray> TopicDisplay::sectionPage(QByteArrayView nodeText) {
     // The second section is tested first: a text naming two sections shows
     // the second one's page.
-    if (nodeText.contains(QByteArrayView(names::kSectionInsight))) return QByteArray(names::kInsightPage);
-    if (nodeText.contains(QByteArrayView(names::kSectionAdvanced))) return QByteArray(names::kAdvancedPage);
-    if (nodeText.contains(QByteArrayView(names::kSectionBasics))) return QByteArray(names::kBasicsPage);
+    if (nodeText.contains(QByteArrayView(names::kSectionInsight)))
+        return QByteArray(names::kInsightPage);
+    if (nodeText.contains(QByteArrayView(names::kSectionAdvanced)))
+        return QByteArray(names::kAdvancedPage);
+    if (nodeText.contains(QByteArrayView(names::kSectionBasics)))
+        return QByteArray(names::kBasicsPage);
     return std::nullopt;
 }
 

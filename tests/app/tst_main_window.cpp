@@ -16,8 +16,8 @@
 #include "app/glyph_status.h"
 #include "app/percent_splitter.h"
 #include "app/settings/product_settings.h"
-#include "app/theme_speed_button.h"
 #include "app/tabout.h"
+#include "app/theme_speed_button.h"
 #include "display/contents_model.h"
 #include "display/frame_viewer.h"
 #include "ui_tmain.h"
@@ -76,7 +76,8 @@ void TestMainWindow::components_data() {
     row("TeThemeSpeedB_Back", "app::ThemeSpeedButton", "后 退", "后 退", R(56, 2, 49, 41));
     row("TeThemeSpeedB_Fore", "app::ThemeSpeedButton", "前 进", "前 进", R(106, 2, 49, 41));
     row("TeThemeSpeedButton23", "app::ThemeSpeedButton", "预 览", "打印预览", R(160, 2, 49, 41));
-    row("TeThemeSpeedButton26", "app::ThemeSpeedButton", "打 印", "打印当前文档", R(211, 2, 49, 41));
+    row("TeThemeSpeedButton26", "app::ThemeSpeedButton", "打 印", "打印当前文档",
+        R(211, 2, 49, 41));
     row("TeThemeSpeedB_Copy", "app::ThemeSpeedButton", "复 制", "复 制", R(263, 2, 49, 41));
     row("TeThemeSpeedB_FontColor", "app::ThemeSpeedButton", "字体颜色", "", R(314, 2, 63, 41));
     row("TeThemeSpeedButton21", "app::ThemeSpeedButton", "帮  助", "帮  助", R(514, 2, 49, 41));
@@ -217,15 +218,14 @@ void TestMainWindow::secondActivationDoesNotRestartTimer() {
     MessageCapture messages;
     Window window(library);
     QSignalSpy fired(window.main->Timer1(), &QTimer::timeout);
-    QElapsedTimer clock;
-    clock.start();
     window.main->FormActivate();
     QTest::qWait(1000);
     window.main->FormActivate();
+    // Still counting from the first activation: a restart would leave about
+    // 2000 ms to go.
+    QVERIFY2(window.main->Timer1()->remainingTime() <= 1000,
+             qPrintable(QString::number(window.main->Timer1()->remainingTime())));
     QVERIFY(fired.wait(3000));
-    const qint64 firedAfter = clock.elapsed();
-    // Two activations 1000 ms apart: one event, 2000 ms after the first.
-    QVERIFY2(firedAfter < 2900, qPrintable(QString::number(firedAfter)));
     QTest::qWait(1500);
     QCOMPARE(fired.count(), 1);
 }
@@ -285,9 +285,9 @@ void TestMainWindow::missingFileAtStartUp_data() {
     QTest::addColumn<bool>("treeFilled");
     QTest::newRow("contents file") << QStringLiteral("多媒体目录.TXT")
                                    << QStringLiteral("Cannot open file %1多媒体目录.TXT.") << false;
-    QTest::newRow("introduction page") << QStringLiteral("Web/软件介绍.htm")
-                                       << QStringLiteral("Can't locate file: %1Web\\软件介绍.htm.")
-                                       << true;
+    QTest::newRow("introduction page")
+        << QStringLiteral("Web/软件介绍.htm")
+        << QStringLiteral("Can't locate file: %1Web\\软件介绍.htm.") << true;
 }
 
 void TestMainWindow::missingFileAtStartUp() {

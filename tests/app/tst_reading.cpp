@@ -15,6 +15,7 @@
 
 #include "app/named_color_box.h"
 #include "app/percent_splitter.h"
+#include "app/settings/product_settings.h"
 #include "display/contents_model.h"
 #include "display/frame_viewer.h"
 #include "display/topic_display.h"
@@ -23,7 +24,6 @@
 #include "library/query.h"
 #include "library/statement.h"
 #include "library/table_session.h"
-#include "app/settings/product_settings.h"
 #include "window_fixture.h"
 
 using fixture::Library;
@@ -68,7 +68,8 @@ struct Reader {
 };
 
 // The records of a title, read straight from the library's table.
-QList<std::pair<QByteArray, QByteArray>> recordsOf(const Library& library, const QByteArray& title) {
+QList<std::pair<QByteArray, QByteArray>> recordsOf(const Library& library,
+                                                   const QByteArray& title) {
     library::TableSession session;
     session.addPassword(app::ProductSettings::instance().tablePassword());
     library::Query query(session);
@@ -337,10 +338,12 @@ void TestReading::copyThresholds_data() {
     const QString refusal = QStringLiteral("Selected text exceeds buffer size.");
     QTest::newRow("nothing") << 0 << false << int(QMessageBox::Ok) << QStringList{} << false;
     QTest::newRow("31999") << 31999 << false << int(QMessageBox::Ok) << QStringList{} << true;
-    QTest::newRow("31999 backwards") << 31999 << true << int(QMessageBox::Ok) << QStringList{} << true;
-    QTest::newRow("32000") << 32000 << false << int(QMessageBox::Ok) << QStringList{refusal} << false;
-    QTest::newRow("32001 cancel") << 32001 << false << int(QMessageBox::Cancel) << QStringList{warning}
-                                  << false;
+    QTest::newRow("31999 backwards")
+        << 31999 << true << int(QMessageBox::Ok) << QStringList{} << true;
+    QTest::newRow("32000") << 32000 << false << int(QMessageBox::Ok) << QStringList{refusal}
+                           << false;
+    QTest::newRow("32001 cancel") << 32001 << false << int(QMessageBox::Cancel)
+                                  << QStringList{warning} << false;
     QTest::newRow("32001 ok") << 32001 << true << int(QMessageBox::Ok)
                               << QStringList{warning, refusal} << false;
 }
@@ -454,7 +457,8 @@ void TestReading::progressFollowsLoad() {
     Reader r(library);
     auto* bar = r.main->findChild<QProgressBar*>(QStringLiteral("ProgressBar"));
     QList<int> seen;
-    connect(r.viewer, &display::FrameViewer::progress, bar, [&](int, int) { seen.append(bar->value()); });
+    connect(r.viewer, &display::FrameViewer::progress, bar,
+            [&](int, int) { seen.append(bar->value()); });
     r.select(1);
     QVERIFY(seen.size() >= 2);
     QCOMPARE(seen.first(), 0);

@@ -10,7 +10,6 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <memory>
 
 #include "app/message_box.h"
