@@ -253,6 +253,12 @@ void TestMainWindow::activationResetsLeftPane() {
     QCOMPARE(caption->text(), QStringLiteral("检  索"));
     QVERIFY(!back->isEnabled());
     QVERIFY(!fore->isEnabled());
+
+    // Coming back from another program is no activation of the window.
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    QApplication::sendEvent(window.main.get(), &activate);
+    QCOMPARE(pages->currentIndex(), 2);
 }
 
 void TestMainWindow::startUpOnSampleBook() {
