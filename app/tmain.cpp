@@ -20,6 +20,7 @@
 #include "app/temp_folder.h"
 #include "app/window_look.h"
 #include "display/contents_model.h"
+#include "display/contents_tree.h"
 #include "display/frame_viewer.h"
 #include "display/topic_display.h"
 #include "library/contents_file.h"
@@ -77,8 +78,8 @@ void TMain::buildWindow() {
 
     m_contents = new display::ContentsModel(this);
     m_contents->setNodeIcon(WindowLook::treeNodeIcon());
-    m_ui->RzTreeView1->setModel(m_contents);
-    m_ui->RzTreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_ui->RzTreeView1->setContentsModel(m_contents);
+    m_ui->RzTreeView1->setIndentation(19);
 
     m_ui->RzSplitter1->setPane1(m_ui->Panel2);
     m_ui->RzSplitter1->setPane2(m_ui->Panel5);
@@ -169,11 +170,9 @@ void TMain::connectHandlers() {
     on(m_popup->actions().at(0), &QAction::triggered, &TMain::MenuItem_CopyClick);
     on(m_popup->actions().at(1), &QAction::triggered, &TMain::N_SelectAllClick);
 
-    connect(u.RzTreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid())
-                    ErrorDisplay::guard(this, [&] { RzTreeView1Change(current); });
-            });
+    connect(u.RzTreeView1, &display::ContentsTree::currentNodeChanged, this, [this](int node) {
+        if (node >= 0) ErrorDisplay::guard(this, [&] { RzTreeView1Change(node); });
+    });
     connect(u.FrameViewer2, &display::FrameViewer::progress, this,
             [this](int stage, int percent) { FrameViewerProgress(stage, percent); });
 }
@@ -308,10 +307,9 @@ void TMain::Label10Click() {
     setPageCaption(QStringLiteral("Varnholt介绍"));
 }
 
-void TMain::RzTreeView1Change(const QModelIndex& node) {
-    const int n = m_contents->nodeAt(node);
-    if (n < 0) return;
-    const auto& item = m_contents->node(n);
+void TMain::RzTreeView1Change(int node) {
+    if (node < 0 || node >= m_contents->nodeCount()) return;
+    const auto& item = m_contents->node(node);
     std::optional<QByteArray> parentText;
     if (item.parent >= 0) parentText = m_contents->node(item.parent).text;
     if (m_topics->showNode(item.text, parentText)) {
@@ -322,25 +320,25 @@ void TMain::RzTreeView1Change(const QModelIndex& node) {
 // --- stepping and pane state -----------------------------------------------------
 
 void TMain::TeThemeSpeedB_ForeClick() {
-    const int n = m_contents->nodeAt(m_ui->RzTreeView1->currentIndex());
+    const int n = m_ui->RzTreeView1->currentNode();
     if (n < 0) return;
     if (n + 1 == m_contents->nodeCount()) {
         MessageBox::information(this, QStringLiteral("已到达目录最底层"));
         return;
     }
     m_ui->RzTreeView1->setFocus();
-    m_ui->RzTreeView1->setCurrentIndex(m_contents->indexOf(n + 1));
+    m_ui->RzTreeView1->setCurrentNode(n + 1);
 }
 
 void TMain::TeThemeSpeedB_BackClick() {
-    const int n = m_contents->nodeAt(m_ui->RzTreeView1->currentIndex());
+    const int n = m_ui->RzTreeView1->currentNode();
     if (n < 0) return;
     if (n == 0) {
         MessageBox::information(this, QStringLiteral("已到达目录最顶层"));
         return;
     }
     m_ui->RzTreeView1->setFocus();
-    m_ui->RzTreeView1->setCurrentIndex(m_contents->indexOf(n - 1));
+    m_ui->RzTreeView1->setCurrentNode(n - 1);
 }
 
 bool TMain::eventFilter(QObject* watched, QEvent* e) {

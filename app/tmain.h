@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QColor>
-#include <QModelIndex>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -62,7 +61,7 @@ public:
     void SpeedButton23Click();
     void TeThemeSpeedButton23Click();
     void Label10Click();
-    void RzTreeView1Change(const QModelIndex& node);
+    void RzTreeView1Change(int node);
     void TeThemeSpeedB_ForeClick();
     void TeThemeSpeedB_BackClick();
     void RzPageControl1Click();

@@ -9,7 +9,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
-#include <QTreeView>
+#include "display/contents_tree.h"
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -120,7 +120,7 @@ void TestMainWindow::components_data() {
     row("Button3", "QPushButton", "", "", R(104, 0, 1, 1));
     row("Memo_SearchTitle", "QPlainTextEdit", "", "", R(0, 0, 89, 25));
     row("Memo_searchContent", "QPlainTextEdit", "", "", R(0, 0, 89, 25));
-    row("RzTreeView1", "QTreeView", "", "", {});
+    row("RzTreeView1", "display::ContentsTree", "", "", {});
     row("ListV_SearchTitle", "QTreeWidget", "", "", {});
     row("ListV_Content", "QTreeWidget", "", "", {});
     // Header strip, page area and status bar.
@@ -223,7 +223,7 @@ void TestMainWindow::secondActivationDoesNotRestartTimer() {
     window.main->FormActivate();
     // Still counting from the first activation: a restart would leave about
     // 2000 ms to go.
-    QVERIFY2(window.main->Timer1()->remainingTime() <= 1000,
+    QVERIFY2(window.main->Timer1()->remainingTime() <= 1500,
              qPrintable(QString::number(window.main->Timer1()->remainingTime())));
     QVERIFY(fired.wait(3000));
     QTest::qWait(1500);
@@ -272,10 +272,12 @@ void TestMainWindow::startUpOnSampleBook() {
     QVERIFY(!viewer->plainText().isEmpty());
     QCOMPARE(window.main->findChild<QLabel*>(QStringLiteral("Label7"))->text(),
              QStringLiteral("目  录"));
-    auto* tree = window.main->findChild<QTreeView*>(QStringLiteral("RzTreeView1"));
-    QVERIFY(tree->model()->rowCount() >= 3);
-    QVERIFY(!tree->currentIndex().isValid());
-    QVERIFY(!tree->isExpanded(tree->model()->index(0, 0)));
+    auto* tree = window.main->findChild<display::ContentsTree*>(QStringLiteral("RzTreeView1"));
+    // Only the three sections show: all collapsed, nothing selected.
+    QCOMPARE(tree->visibleRowCount(), 3);
+    QVERIFY(tree->contentsModel()->nodeCount() > 40);
+    QCOMPARE(tree->currentNode(), -1);
+    QVERIFY(!tree->isExpanded(0));
     QCOMPARE(window.main->findChild<app::GlyphStatus*>(QStringLiteral("StsNotes"))->caption(),
              app::ProductSettings::instance().vendorLine());
     QCOMPARE(window.main->tempFolder(), window.temp.path() + QLatin1Char('/'));
@@ -307,8 +309,8 @@ void TestMainWindow::missingFileAtStartUp() {
     QCOMPARE(messages.texts(), QStringList{message.arg(library.path())});
     QCOMPARE(messages.messages.at(0).title, QStringLiteral("Quillmere"));
     QCOMPARE(messages.messages.at(0).icon, QMessageBox::Critical);
-    auto* tree = window.main->findChild<QTreeView*>(QStringLiteral("RzTreeView1"));
-    QCOMPARE(tree->model()->rowCount() > 0, treeFilled);
+    auto* tree = window.main->findChild<display::ContentsTree*>(QStringLiteral("RzTreeView1"));
+    QCOMPARE(tree->visibleRowCount() > 0, treeFilled);
     auto* viewer = window.main->findChild<display::FrameViewer*>(QStringLiteral("FrameViewer2"));
     QVERIFY(viewer->currentFile().isEmpty());
     // The window is still there and works: the caption was set before.

@@ -10,7 +10,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextBrowser>
-#include <QTreeView>
+#include "display/contents_tree.h"
 #include <QtTest>
 
 #include "app/named_color_box.h"
@@ -43,13 +43,13 @@ QByteArray readFile(const QString& path) {
 struct Reader {
     explicit Reader(const Library& library) : window(library) {
         main = window.main.get();
-        tree = main->findChild<QTreeView*>(QStringLiteral("RzTreeView1"));
+        tree = main->findChild<display::ContentsTree*>(QStringLiteral("RzTreeView1"));
         viewer = main->findChild<display::FrameViewer*>(QStringLiteral("FrameViewer2"));
         caption = main->findChild<QLabel*>(QStringLiteral("Label7"));
         model = main->contentsModel();
     }
-    void select(int node) { tree->setCurrentIndex(model->indexOf(node)); }
-    int selected() const { return model->nodeAt(tree->currentIndex()); }
+    void select(int node) { tree->setCurrentNode(node); }
+    int selected() const { return tree->currentNode(); }
     QByteArray text(int node) const { return model->node(node).text; }
     int find(const QByteArray& text, int from = 0) const {
         for (int n = from; n < model->nodeCount(); ++n)
@@ -61,7 +61,7 @@ struct Reader {
     }
     Window window;
     app::TMain* main;
-    QTreeView* tree;
+    display::ContentsTree* tree;
     display::FrameViewer* viewer;
     QLabel* caption;
     display::ContentsModel* model;
@@ -204,14 +204,18 @@ void TestReading::reselectingReloadsNothing() {
     Library library;
     MessageCapture messages;
     Reader r(library);
-    r.select(1);
+    r.main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(r.main));
+    // A click on a row shows its node.
+    QTest::mouseClick(r.tree->viewport(), Qt::LeftButton, {}, r.tree->nodeRect(0).center());
+    QCOMPARE(r.selected(), 0);
+    QVERIFY(r.viewer->currentFile().endsWith(QStringLiteral("基础篇.htm")));
     r.main->Label10Click();
     QVERIFY(r.viewer->currentFile().endsWith(QStringLiteral("Varnholt介绍.htm")));
     // Clicking the node that is selected already raises no change.
-    const QRect row = r.tree->visualRect(r.model->indexOf(1));
-    r.tree->show();
-    QTest::mouseClick(r.tree->viewport(), Qt::LeftButton, {}, row.center());
+    QTest::mouseClick(r.tree->viewport(), Qt::LeftButton, {}, r.tree->nodeRect(0).center());
     QVERIFY(r.viewer->currentFile().endsWith(QStringLiteral("Varnholt介绍.htm")));
+    QVERIFY(messages.messages.isEmpty());
 }
 
 void TestReading::companyPage() {
@@ -237,7 +241,7 @@ void TestReading::forwardWalksWholeTree() {
         r.button("TeThemeSpeedB_Fore")->click();
         QCOMPARE(r.selected(), n);
         // A node inside a collapsed branch is made visible.
-        QVERIFY(r.tree->visualRect(r.tree->currentIndex()).isValid());
+        QVERIFY(r.tree->rowOfNode(n) >= 0);
     }
     QVERIFY(messages.messages.isEmpty());
     r.button("TeThemeSpeedB_Fore_M")->click();

@@ -1,0 +1,427 @@
+#include "display/contents_tree.h"
+
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleOption>
+#include <algorithm>
+#include <climits>
+
+#include "display/contents_model.h"
+#include "library/gbk.h"
+
+namespace display {
+
+namespace {
+
+constexpr int kIconSize = 16;
+constexpr int kIconGap = 3;  // between the branch column and the image, and the image and the text
+constexpr int kTextMargin = 2;
+// Deeper than this the rows stop moving right; far more than a screen, far
+// less than what would strain int arithmetic or the painter's fixed point.
+constexpr int kMaxLevelOffset = 1 << 24;
+constexpr int kMaxIndent = 1000;
+// A title longer than this shows its start only; painting a megabyte line
+// on every repaint would buy nothing.
+constexpr qsizetype kMaxShownBytes = 4096;
+// The image and its gaps, whether or not the model has an image.
+constexpr int kItemDecoration = kIconGap + kIconSize + kIconGap + 2 * kTextMargin;
+
+int clampToInt(qint64 value) { return int(std::clamp<qint64>(value, INT_MIN / 2, INT_MAX / 2)); }
+
+}  // namespace
+
+ContentsTree::ContentsTree(QWidget* parent) : QAbstractScrollArea(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    QPalette look = palette();
+    look.setColor(QPalette::Base, QColor(248, 248, 255));
+    setPalette(look);
+    verticalScrollBar()->setSingleStep(1);
+    updateMetrics();
+}
+
+void ContentsTree::setContentsModel(ContentsModel* model) {
+    if (m_model) disconnect(m_model, nullptr, this, nullptr);
+    m_model = model;
+    if (model) {
+        // The contents model only ever resets; any other structural signal
+        // is taken as one too rather than patched in.
+        connect(model, &QAbstractItemModel::modelReset, this, &ContentsTree::reload);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &ContentsTree::reload);
+        connect(model, &QAbstractItemModel::rowsInserted, this, &ContentsTree::reload);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &ContentsTree::reload);
+        connect(model, &QAbstractItemModel::dataChanged, viewport(), qOverload<>(&QWidget::update));
+        connect(model, &QObject::destroyed, this, &ContentsTree::reload);
+    }
+    reload();
+}
+
+ContentsModel* ContentsTree::contentsModel() const { return m_model; }
+
+void ContentsTree::reload() {
+    QList<int> parents;
+    if (m_model) {
+        const int count = m_model->nodeCount();
+        parents.resize(count);
+        for (int i = 0; i < count; ++i) parents[i] = m_model->node(i).parent;
+    }
+    m_rows.reset(parents);
+    m_current = -1;
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    rowsChanged();
+}
+
+void ContentsTree::setCurrentNode(int node) {
+    if (node < 0 || node >= m_rows.nodeCount()) {
+        select(-1);
+        return;
+    }
+    if (m_rows.expandAncestors(node)) rowsChanged();
+    select(node);
+    scrollToNode(node);
+}
+
+void ContentsTree::setExpanded(int node, bool expanded) {
+    // The selection is always visible, so a branch that holds it is open
+    // and closing it changes the rows.
+    const bool holdsCurrent =
+        !expanded && node >= 0 && m_current > node && m_current < m_rows.subtreeEnd(node);
+    if (!m_rows.setExpanded(node, expanded)) return;
+    rowsChanged();
+    if (holdsCurrent) {
+        select(node);
+        scrollToNode(node);
+    }
+}
+
+void ContentsTree::select(int node) {
+    if (node == m_current) return;
+    m_current = node;
+    viewport()->update();
+    Q_EMIT currentNodeChanged(node);
+}
+
+void ContentsTree::rowsChanged() {
+    // The widest row sets the horizontal range. Measuring every text would
+    // cost a layout per row, so each row is estimated from its byte count;
+    // painting widens the range when a row turns out wider.
+    qint64 widest = 0;
+    for (int row = 0, count = m_rows.rowCount(); row < count; ++row)
+        widest = std::max(widest, estimatedRight(m_rows.nodeAt(row)));
+    m_contentWidth = clampToInt(widest);
+    updateScrollBars();
+    viewport()->update();
+}
+
+qint64 ContentsTree::estimatedRight(int node) const {
+    const qsizetype bytes = m_model ? std::min(m_model->node(node).text.size(), kMaxShownBytes) : 0;
+    return qint64(levelOffset(node)) + m_indent + kItemDecoration + qint64(bytes) * m_byteWidth;
+}
+
+void ContentsTree::growContentWidth(qint64 right) {
+    if (right <= m_contentWidth) return;
+    m_contentWidth = clampToInt(right);
+    // Called while painting: the scroll bars change once painting is over.
+    if (m_scrollBarsPending) return;
+    m_scrollBarsPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_scrollBarsPending = false;
+            updateScrollBars();
+        },
+        Qt::QueuedConnection);
+}
+
+void ContentsTree::updateMetrics() {
+    const QFontMetrics metrics(font());
+    m_rowHeight = std::max(metrics.height(), kIconSize) + 2;
+    // A GBK character of two bytes is about one ideograph wide.
+    m_byteWidth = std::max(
+        {1, metrics.averageCharWidth(), (metrics.horizontalAdvance(QChar(0x4E2D)) + 1) / 2});
+    rowsChanged();
+}
+
+void ContentsTree::updateScrollBars() {
+    const int rows = m_rows.rowCount();
+    const int fullRows = fullRowsInView();
+    QScrollBar* vertical = verticalScrollBar();
+    vertical->setPageStep(fullRows);
+    vertical->setRange(0, std::max(0, rows - fullRows));
+
+    const int width = viewport()->width();
+    QScrollBar* horizontal = horizontalScrollBar();
+    horizontal->setSingleStep(std::max(1, m_indent));
+    horizontal->setPageStep(std::max(1, width));
+    horizontal->setRange(0, std::max(0, m_contentWidth - width));
+}
+
+int ContentsTree::fullRowsInView() const { return std::max(1, viewport()->height() / m_rowHeight); }
+
+int ContentsTree::rowAt(int y) const {
+    if (y < 0) return -1;
+    const qint64 row = qint64(verticalScrollBar()->value()) + y / m_rowHeight;
+    return row < m_rows.rowCount() ? int(row) : -1;
+}
+
+int ContentsTree::levelOffset(int node) const {
+    return int(std::min<qint64>(qint64(m_rows.depth(node)) * m_indent, kMaxLevelOffset));
+}
+
+QRect ContentsTree::branchRect(int row, int node) const {
+    const int x = levelOffset(node) - horizontalScrollBar()->value();
+    const qint64 y = qint64(row - verticalScrollBar()->value()) * m_rowHeight;
+    return QRect(x, clampToInt(y), m_indent, m_rowHeight);
+}
+
+QRect ContentsTree::itemRect(int row, int node, int textWidth) const {
+    const QRect branch = branchRect(row, node);
+    const int width = kIconGap + kIconSize + kIconGap + textWidth + 2 * kTextMargin;
+    return QRect(branch.right() + 1, branch.top(), width, m_rowHeight);
+}
+
+QRect ContentsTree::nodeRect(int node) const {
+    const int row = m_rows.rowOf(node);
+    if (row < 0) return {};
+    return itemRect(row, node, fontMetrics().horizontalAdvance(shownText(node)));
+}
+
+QString ContentsTree::shownText(int node) const {
+    if (!m_model) return {};
+    const QByteArray& text = m_model->node(node).text;
+    return library::Gbk::fromGbk(QByteArrayView(text).first(std::min(text.size(), kMaxShownBytes)));
+}
+
+QIcon ContentsTree::nodeIcon(int node) const {
+    if (!m_model) return {};
+    const QVariant decoration = m_model->data(m_model->indexOf(node), Qt::DecorationRole);
+    if (decoration.userType() == QMetaType::QIcon) return decoration.value<QIcon>();
+    if (decoration.userType() == QMetaType::QPixmap) return QIcon(decoration.value<QPixmap>());
+    return {};
+}
+
+void ContentsTree::setIndentation(int px) {
+    px = std::clamp(px, 0, kMaxIndent);
+    if (px == m_indent) return;
+    m_indent = px;
+    rowsChanged();
+}
+
+void ContentsTree::scrollToNode(int node) {
+    const int row = m_rows.rowOf(node);
+    if (row < 0) return;
+    QScrollBar* vertical = verticalScrollBar();
+    const int fullRows = fullRowsInView();
+    if (row < vertical->value())
+        vertical->setValue(row);
+    else if (row >= vertical->value() + fullRows)
+        vertical->setValue(row - fullRows + 1);
+
+    // Bring in the branch column through the end of the text, the start
+    // first when both do not fit.
+    const int left = levelOffset(node);
+    const qint64 right = qint64(left) + m_indent + kItemDecoration +
+                         fontMetrics().horizontalAdvance(shownText(node));
+    growContentWidth(right);
+    updateScrollBars();
+    QScrollBar* horizontal = horizontalScrollBar();
+    const int width = viewport()->width();
+    if (left < horizontal->value())
+        horizontal->setValue(left);
+    else if (right > qint64(horizontal->value()) + width)
+        horizontal->setValue(clampToInt(std::min<qint64>(left, right - width)));
+}
+
+void ContentsTree::scrollContentsBy(int, int) { viewport()->update(); }
+
+void ContentsTree::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollBars();
+}
+
+void ContentsTree::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        updateMetrics();
+}
+
+void ContentsTree::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void ContentsTree::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+namespace {
+
+void drawBranchArrow(QPainter& painter, const QRect& box, bool open) {
+    const QPointF c = QRectF(box).center();
+    const qreal r = std::min<qreal>(4.0, std::min(box.width(), box.height()) / 3.0);
+    QPolygonF arrow;
+    if (open) {
+        arrow << QPointF(c.x() - r, c.y() - r / 2) << QPointF(c.x() + r, c.y() - r / 2)
+              << QPointF(c.x(), c.y() + r / 2 + 1);
+    } else {
+        arrow << QPointF(c.x() - r / 2, c.y() - r) << QPointF(c.x() - r / 2, c.y() + r)
+              << QPointF(c.x() + r / 2 + 1, c.y());
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(96, 100, 120));
+    painter.drawPolygon(arrow);
+    painter.restore();
+}
+
+}  // namespace
+
+void ContentsTree::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    const QRect area = event->rect();
+    const int viewWidth = viewport()->width();
+    const QPalette::ColorGroup group = !isEnabled() ? QPalette::Disabled
+                                       : hasFocus() ? QPalette::Active
+                                                    : QPalette::Inactive;
+    const QFontMetrics metrics(font());
+    const int top = verticalScrollBar()->value();
+    const int first = top + std::max(0, area.top()) / m_rowHeight;
+    const int last =
+        int(std::min<qint64>(m_rows.rowCount() - 1, qint64(top) + area.bottom() / m_rowHeight));
+    painter.setFont(font());
+
+    for (int row = first; row <= last; ++row) {
+        const int node = m_rows.nodeAt(row);
+        const QRect branch = branchRect(row, node);
+        if (branch.left() >= viewWidth) continue;
+        if (m_rows.hasChildren(node) && branch.right() >= 0 && m_indent > 0) {
+            // Drawn here rather than by the style: a style sheet's style draws
+            // branch arrows only for its own tree views.
+            drawBranchArrow(painter, branch, m_rows.isExpanded(node));
+        }
+
+        const QString text = shownText(node);
+        const int textWidth = metrics.horizontalAdvance(text);
+        const QRect item = itemRect(row, node, textWidth);
+        growContentWidth(qint64(item.right()) + 1 + horizontalScrollBar()->value());
+        if (item.right() < 0) continue;
+        const bool selected = node == m_current;
+        if (selected) {
+            painter.fillRect(item, palette().brush(group, QPalette::Highlight));
+            painter.setPen(palette().color(group, QPalette::Dark));
+            painter.drawRect(item.adjusted(0, 0, -1, -1));
+        }
+        const QRect iconRect(item.left() + kIconGap, item.top() + (m_rowHeight - kIconSize) / 2,
+                             kIconSize, kIconSize);
+        const QIcon icon = nodeIcon(node);
+        if (!icon.isNull())
+            icon.paint(&painter, iconRect, Qt::AlignCenter,
+                       isEnabled() ? QIcon::Normal : QIcon::Disabled);
+        const QRect textRect(iconRect.right() + 1 + kIconGap + kTextMargin, item.top(), textWidth,
+                             m_rowHeight);
+        painter.setPen(
+            palette().color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        painter.drawText(textRect,
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
+                         text);
+    }
+}
+
+void ContentsTree::mousePressEvent(QMouseEvent* event) {
+    // Presses on the tree stay with the tree, rows or not.
+    event->accept();
+    const int row = rowAt(event->position().toPoint().y());
+    const int node = m_rows.nodeAt(row);
+    if (node < 0 || event->button() != Qt::LeftButton) return;
+    if (m_rows.hasChildren(node) && branchRect(row, node).contains(event->position().toPoint())) {
+        setExpanded(node, !isExpanded(node));
+        return;
+    }
+    select(node);
+    scrollToNode(node);
+}
+
+void ContentsTree::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+
+void ContentsTree::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
+    const int row = rowAt(event->position().toPoint().y());
+    const int node = m_rows.nodeAt(row);
+    if (node < 0 || event->button() != Qt::LeftButton) return;
+    // On the arrow the second click of the pair toggles again, as a press
+    // there does; elsewhere the pair opens or closes the node once.
+    if (m_rows.hasChildren(node)) setExpanded(node, !isExpanded(node));
+}
+
+void ContentsTree::keyPressEvent(QKeyEvent* event) {
+    const int rows = m_rows.rowCount();
+    if (rows == 0) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    const int row = m_rows.rowOf(m_current);
+    const int page = std::max(1, fullRowsInView() - 1);
+    int target = -1;
+    switch (event->key()) {
+        case Qt::Key_Up:
+            target = row < 0 ? 0 : row - 1;
+            break;
+        case Qt::Key_Down:
+            target = row < 0 ? 0 : row + 1;
+            break;
+        case Qt::Key_Home:
+            target = 0;
+            break;
+        case Qt::Key_End:
+            target = rows - 1;
+            break;
+        case Qt::Key_PageUp:
+            target = row < 0 ? 0 : std::max(0, row - page);
+            break;
+        case Qt::Key_PageDown:
+            target = row < 0 ? 0 : std::min(rows - 1, row + page);
+            break;
+        case Qt::Key_Left:
+            if (row < 0)
+                target = 0;
+            else if (isExpanded(m_current))
+                setExpanded(m_current, false);
+            else if (m_rows.parent(m_current) >= 0)
+                target = m_rows.rowOf(m_rows.parent(m_current));
+            break;
+        case Qt::Key_Right:
+            if (row < 0)
+                target = 0;
+            else if (!m_rows.hasChildren(m_current))
+                break;
+            else if (!isExpanded(m_current))
+                setExpanded(m_current, true);
+            else
+                target = row + 1;
+            break;
+        case Qt::Key_Plus:
+            if (row >= 0) setExpanded(m_current, true);
+            break;
+        case Qt::Key_Minus:
+            if (row >= 0) setExpanded(m_current, false);
+            break;
+        default:
+            QAbstractScrollArea::keyPressEvent(event);
+            return;
+    }
+    event->accept();
+    const int node = m_rows.nodeAt(target);
+    if (node >= 0) {
+        select(node);
+        scrollToNode(node);
+    } else if (m_current >= 0) {
+        scrollToNode(m_current);
+    }
+}
+
+}  // namespace display
