@@ -319,6 +319,14 @@ void TMain::RzTreeView1Change(int node) {
 
 // --- stepping and pane state -----------------------------------------------------
 
+void TMain::focusTree() {
+    // A tree that cannot take the focus makes no step; the reader is told.
+    if (!m_ui->RzTreeView1->isVisible() || !m_ui->RzTreeView1->isEnabled()) {
+        throw library::Error(QStringLiteral("Cannot focus a disabled or invisible window"));
+    }
+    m_ui->RzTreeView1->setFocus();
+}
+
 void TMain::TeThemeSpeedB_ForeClick() {
     const int n = m_ui->RzTreeView1->currentNode();
     if (n < 0) return;
@@ -326,7 +334,7 @@ void TMain::TeThemeSpeedB_ForeClick() {
         MessageBox::information(this, QStringLiteral("已到达目录最底层"));
         return;
     }
-    m_ui->RzTreeView1->setFocus();
+    focusTree();
     m_ui->RzTreeView1->setCurrentNode(n + 1);
 }
 
@@ -337,7 +345,7 @@ void TMain::TeThemeSpeedB_BackClick() {
         MessageBox::information(this, QStringLiteral("已到达目录最顶层"));
         return;
     }
-    m_ui->RzTreeView1->setFocus();
+    focusTree();
     m_ui->RzTreeView1->setCurrentNode(n - 1);
 }
 

@@ -94,6 +94,7 @@ private:
     void connectHandlers();
     void applyToolbarLayoutRule();
     void setPageCaption(const QString& text);
+    void focusTree();
     void loadContentsTree();
     void setBackgroundFrom(const NamedColorBox* box);
     template <class Sender, class Signal>

@@ -10,13 +10,13 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextBrowser>
-#include "display/contents_tree.h"
 #include <QtTest>
 
 #include "app/named_color_box.h"
 #include "app/percent_splitter.h"
 #include "app/settings/product_settings.h"
 #include "display/contents_model.h"
+#include "display/contents_tree.h"
 #include "display/frame_viewer.h"
 #include "display/topic_display.h"
 #include "library/gbk.h"
@@ -97,6 +97,7 @@ private Q_SLOTS:
     void forwardWalksWholeTree();
     void backWalksWholeTree();
     void noSelectionNoStep();
+    void stepNeedsTreeThatTakesFocus();
     void tabClicks_data();
     void tabClicks();
     void contentsPaneToggle_data();
@@ -265,6 +266,26 @@ void TestReading::backWalksWholeTree() {
     r.button("TeThemeSpeedB_Back")->click();
     QCOMPARE(messages.texts(), QStringList{QStringLiteral("已到达目录最顶层")});
     QCOMPARE(r.selected(), 0);
+}
+
+void TestReading::stepNeedsTreeThatTakesFocus() {
+    Library library;
+    MessageCapture messages;
+    Reader r(library);
+    r.main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(r.main));
+    r.select(1);
+    // The search page shows: the tree cannot take the focus.
+    auto* pages = r.main->findChild<QTabWidget*>(QStringLiteral("RzPageControl1"));
+    pages->setCurrentIndex(1);
+    r.button("TeThemeSpeedB_Fore")->click();
+    QCOMPARE(r.selected(), 1);
+    QCOMPARE(messages.texts(),
+             QStringList{QStringLiteral("Cannot focus a disabled or invisible window.")});
+    pages->setCurrentIndex(0);
+    r.button("TeThemeSpeedB_Fore")->click();
+    QCOMPARE(r.selected(), 2);
+    QCOMPARE(messages.messages.size(), 1);
 }
 
 void TestReading::noSelectionNoStep() {
