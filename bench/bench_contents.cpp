@@ -32,16 +32,16 @@ QByteArray generateContents()
     QByteArray bytes;
     bytes.reserve(kLines * 24);
     int depth = 0;
-    quint32 seed = 12345;
+    quint32 rngState = 12345;
     for (int i = 0; i < kLines; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        const int roll = int((seed >> 16) % 100);
+        rngState = rngState * 1103515245u + 12345u;
+        const int roll = int((rngState >> 16) % 100);
         if (i == 0 || roll < 2)
             depth = 0;
         else if (roll < 45 && depth < 6)
             depth += 1;
         else if (roll < 70)
-            depth = std::max(1, depth - int((seed >> 8) % 3) - 1);
+            depth = std::max(1, depth - int((rngState >> 8) % 3) - 1);
         bytes.append(depth, '\t');
         bytes.append(section);
         bytes.append(QByteArray::number(i));

@@ -28,13 +28,13 @@ using namespace library;
 namespace {
 
 // GBK-looking text: double-byte characters with ASCII words and line breaks.
-QByteArray memoText(qsizetype size, int seed) {
+QByteArray memoText(qsizetype size, int rngState) {
     static const QByteArray piece = QByteArrayLiteral(
         "\xB3\xB1\xCF\xAB\xB1\xED\xCA\xC7\xD2\xBB\xB8\xF6 tide table \xC0\xFD\xD7\xD3\xA3\xAC"
         "\xBA\xA3\xCB\xAE\xD5\xC7\xC2\xE4 high water, low water.\r\n");
     QByteArray text;
     text.reserve(size);
-    text.append(QByteArray::number(seed));
+    text.append(QByteArray::number(rngState));
     while (text.size() < size) text.append(piece);
     text.truncate(size);
     return text;

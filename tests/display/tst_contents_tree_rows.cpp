@@ -163,10 +163,10 @@ void TestContentsTreeRows::hiddenNodeKeepsItsState() {
 void TestContentsTreeRows::matchesDefinition() {
     // A tree of mixed depths and a long run of opens and closes, checked
     // against the definition after every step.
-    quint32 seed = 12345;
-    auto next = [&seed](int bound) {
-        seed = seed * 1664525u + 1013904223u;
-        return int((seed >> 8) % quint32(bound));
+    quint32 rngState = 12345;
+    auto next = [&rngState](int bound) {
+        rngState = rngState * 1664525u + 1013904223u;
+        return int((rngState >> 8) % quint32(bound));
     };
     QList<int> parents;
     QList<int> ancestors;  // chain of the node before

@@ -62,9 +62,9 @@ inline QString errorOf(const std::function<void()>& step) {
 }
 
 // Deterministic bytes for test values; `avoidNul` keeps every byte non-zero.
-inline QByteArray patternBytes(qsizetype size, quint32 seed, bool avoidNul = false) {
+inline QByteArray patternBytes(qsizetype size, quint32 rngState, bool avoidNul = false) {
     QByteArray out(size, Qt::Uninitialized);
-    quint32 x = seed * 2654435761u + 12345u;
+    quint32 x = rngState * 2654435761u + 12345u;
     for (qsizetype i = 0; i < size; ++i) {
         x ^= x << 13;
         x ^= x >> 17;

@@ -18,14 +18,14 @@ const QList<ParadoxFieldSpec> kContentFields{{"Title", ParadoxType::Alpha, 255},
                                              {"memo", ParadoxType::Memo, 250}};
 
 // GBK text of a given length, double-byte characters where they fit.
-QByteArray gbkText(int length, int seed) {
+QByteArray gbkText(int length, int rngState) {
     QByteArray text;
     while (text.size() < length) {
-        if (length - text.size() >= 2 && (text.size() + seed) % 3 != 0) {
-            text.append(char(0xB0 + (text.size() + seed) % 0x40));
-            text.append(char(0xA1 + (text.size() * 7 + seed) % 0x5E));
+        if (length - text.size() >= 2 && (text.size() + rngState) % 3 != 0) {
+            text.append(char(0xB0 + (text.size() + rngState) % 0x40));
+            text.append(char(0xA1 + (text.size() * 7 + rngState) % 0x5E));
         } else {
-            text.append(char('a' + (text.size() + seed) % 26));
+            text.append(char('a' + (text.size() + rngState) % 26));
         }
     }
     return text;
