@@ -105,12 +105,21 @@ void ContentsTree::select(int node) {
 }
 
 void ContentsTree::rowsChanged() {
-    // The widest row sets the horizontal range. Measuring every text would
-    // cost a layout per row, so each row is estimated from its byte count;
-    // painting widens the range when a row turns out wider.
+    // The widest row sets the horizontal range. A few thousand rows are
+    // measured; beyond that measuring every text would cost a layout per row,
+    // so each row is estimated from its byte count, and painting widens the
+    // range when a row turns out wider.
+    constexpr int kMeasuredRows = 4096;
+    const QFontMetrics metrics(font());
     qint64 widest = 0;
-    for (int row = 0, count = m_rows.rowCount(); row < count; ++row)
-        widest = std::max(widest, estimatedRight(m_rows.nodeAt(row)));
+    const int count = m_rows.rowCount();
+    for (int row = 0; row < count; ++row) {
+        const int node = m_rows.nodeAt(row);
+        widest = std::max(widest, count <= kMeasuredRows
+                                      ? qint64(levelOffset(node)) + m_indent + kItemDecoration +
+                                            metrics.horizontalAdvance(shownText(node))
+                                      : estimatedRight(node));
+    }
     m_contentWidth = clampToInt(widest);
     updateScrollBars();
     viewport()->update();
