@@ -1,8 +1,9 @@
-// Loads a generated 100,000-line contents file into a QTreeView through
-// ContentsModel and prints the time beside a plain newline count over the
+// Loads a generated 100,000-line contents file into the window's contents
+// tree through ContentsModel and prints the time beside a plain newline count over the
 // same file, so the figures can be read against the machine's raw speed.
 
 #include "display/contents_model.h"
+#include "display/contents_tree.h"
 #include "library/contents_file.h"
 #include "library/file_bytes.h"
 #include "library/library_names.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QTreeView>
 
 #include <algorithm>
 #include <cstdio>
@@ -88,10 +88,10 @@ int main(int argc, char** argv)
         newlines = bytes.count('\n');
         countTimes.append(double(timer.nsecsElapsed()) / 1e6);
 
-        QTreeView view;
+        display::ContentsTree view;
         view.resize(300, 800);
         display::ContentsModel model;
-        view.setModel(&model);
+        view.setContentsModel(&model);
         view.show();
         QApplication::processEvents();
 
@@ -100,7 +100,6 @@ int main(int argc, char** argv)
         const double parsed = double(timer.nsecsElapsed()) / 1e6;
         model.setNodes(std::move(result.nodes));
         const double modelled = double(timer.nsecsElapsed()) / 1e6;
-        view.doItemsLayout();
         view.viewport()->repaint();
         QApplication::processEvents();
         const double shown = double(timer.nsecsElapsed()) / 1e6;
