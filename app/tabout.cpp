@@ -44,13 +44,14 @@ TAbout::TAbout(QWidget* parent) : QDialog(parent) {
 
     auto* title = new QLabel(settings.aboutTitle(), this);
     title->setObjectName(QStringLiteral("Label1"));
-    title->setGeometry(32, 36, 516, 40);
+    // On the picture's navy band, clear of its logo.
+    title->setGeometry(104, 32, 456, 40);
     QFont titleFont(QStringLiteral("黑体"));
     titleFont.setPixelSize(24);
     titleFont.setBold(true);
     title->setFont(titleFont);
     title->setAttribute(Qt::WA_TranslucentBackground);
-    title->setStyleSheet(QStringLiteral("background: transparent; color: rgb(30,34,80);"));
+    title->setStyleSheet(QStringLiteral("background: transparent; color: white;"));
     title->setAccessibleName(settings.aboutTitle());
 
     infoBox(this, QStringLiteral("RzMemo1"), settings.aboutInfo(), QRect(32, 110, 516, 120));
