@@ -1,10 +1,11 @@
 // Times one content scan over a large content table beside reading the same
 // files with `cat`: the scan should cost no more than twice the plain read.
 //
-//   bench_scan [records] [memo megabytes] [--portable]   (defaults: 20000, 100)
+//   bench_scan [records] [memo megabytes] [--portable | --avx2 | --vbmi]
+//                                               (defaults: 20000, 100, the fastest way)
 //
-// --portable decrypts without the processor's vector permutes, as on a
-// machine that lacks them.
+// --portable decrypts without vector code and --avx2 with AVX2 only, as on
+// machines that lack AVX-512 VBMI (or AVX2 too); --vbmi insists on VBMI.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "library/library_names.h"
 #include "library/library_paths.h"
@@ -121,8 +123,20 @@ double catSeconds(const Fixture& fixture) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    const bool portable = args.removeAll(QStringLiteral("--portable")) > 0;
-    ParadoxCrypto::setVectorCodeEnabled(!portable);
+    ParadoxCrypto::CodePath path = ParadoxCrypto::CodePath::Best;
+    const QList<std::pair<QString, ParadoxCrypto::CodePath>> pathFlags{
+        {QStringLiteral("--portable"), ParadoxCrypto::CodePath::Portable},
+        {QStringLiteral("--avx2"), ParadoxCrypto::CodePath::Avx2},
+        {QStringLiteral("--vbmi"), ParadoxCrypto::CodePath::Vbmi}};
+    for (const auto& [flag, flagPath] : pathFlags) {
+        if (args.removeAll(flag) > 0) path = flagPath;
+    }
+    if (!ParadoxCrypto::setCodePath(path)) {
+        std::fprintf(stderr, "this processor cannot run that code path\n");
+        return 1;
+    }
+    static const char* const kPathNames[] = {"portable", "AVX2", "AVX-512 VBMI"};
+    std::printf("decryption: %s\n", kPathNames[int(ParadoxCrypto::codePath())]);
     const int records = args.size() > 0 ? args[0].toInt() : 20000;
     const qint64 memoTotal = (args.size() > 1 ? args[1].toLongLong() : 100) * 1000 * 1000;
     constexpr int kRuns = 5;

@@ -4,8 +4,7 @@
 #include <cstring>
 
 #if defined(__GNUC__) && defined(__x86_64__)
-#include <immintrin.h>
-#define QM_PARADOX_VBMI 1
+#define QM_PARADOX_X86 1
 #endif
 
 namespace library {
@@ -71,24 +70,40 @@ constexpr quint8 kTableC[256] = {
 };
 
 using Transform = ParadoxCrypto::Transform;
+using CodePath = ParadoxCrypto::CodePath;
 
 // The transform for parameters (a, b, c, d): encrypting moves byte x to
-// y = C[x] - d and XORs it with A[x + a] ^ B[y + b] ^ C[y + c].
-Transform makeTransform(quint8 a, quint8 b, quint8 c, quint8 d, bool encrypt) {
+// y = C[x] - d and XORs it with A[x + a] ^ B[y + b] ^ C[y + c]. Built in two
+// steps because the chunks of a block differ in c alone, which changes one
+// term of the mask and not the byte order.
+struct PartialTransform {
     Transform t;
+    alignas(64) std::array<quint8, 256> y;     // y of each output position
+    alignas(64) std::array<quint8, 256> base;  // the mask without C[y + c]
+};
+
+PartialTransform makePartial(quint8 a, quint8 b, quint8 d, bool encrypt) {
+    PartialTransform p;
+    p.t.rotation = d;
+    p.t.encrypt = encrypt;
     for (int x = 0; x < 256; ++x) {
         const quint8 y = quint8(kTableC[x] - d);
-        const quint8 mask =
-            kTableA[quint8(x + a)] ^ kTableB[quint8(y + b)] ^ kTableC[quint8(y + c)];
-        if (encrypt) {
-            t.source[y] = quint8(x);
-            t.mask[y] = mask;
-        } else {
-            t.source[x] = y;
-            t.mask[x] = mask;
-        }
+        const int at = encrypt ? y : x;
+        p.t.source[at] = encrypt ? quint8(x) : y;
+        p.y[at] = y;
+        p.base[at] = kTableA[quint8(x + a)] ^ kTableB[quint8(y + b)];
     }
-    return t;
+    return p;
+}
+
+void completeMask(PartialTransform& p, quint8 c) {
+    for (int at = 0; at < 256; ++at) p.t.mask[at] = p.base[at] ^ kTableC[quint8(p.y[at] + c)];
+}
+
+Transform makeTransform(quint8 a, quint8 b, quint8 c, quint8 d, bool encrypt) {
+    PartialTransform p = makePartial(a, b, d, encrypt);
+    completeMask(p, c);
+    return p.t;
 }
 
 void applyPortable(const quint8* in, quint8* out, qsizetype count, qsizetype stride,
@@ -102,58 +117,42 @@ void applyPortable(const quint8* in, quint8* out, qsizetype count, qsizetype str
     }
 }
 
-#ifdef QM_PARADOX_VBMI
-// A 256-byte gather is four 64-byte outputs, each picked from the two halves
-// of the chunk by two two-table byte permutes and a blend on bit 7 of the index.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void applyVbmi(const quint8* in, quint8* out,
-                                                                      qsizetype count,
-                                                                      qsizetype stride,
-                                                                      const Transform& t) {
-    __m512i index[4];
-    __m512i mask[4];
-    __mmask64 upper[4];
-    for (int j = 0; j < 4; ++j) {
-        index[j] = _mm512_load_si512(t.source.data() + 64 * j);
-        mask[j] = _mm512_load_si512(t.mask.data() + 64 * j);
-        upper[j] = _mm512_movepi8_mask(index[j]);
+bool processorHas(CodePath path) {
+#ifdef QM_PARADOX_X86
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    static const bool vbmi = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vbmi");
+    }();
+    switch (path) {
+        case CodePath::Avx2:
+            return avx2;
+        case CodePath::Vbmi:
+            return vbmi;
+        default:
+            return true;
     }
-    for (qsizetype i = 0; i < count; ++i) {
-        const quint8* src = in + i * stride;
-        quint8* dst = out + i * stride;
-        const __m512i s0 = _mm512_loadu_si512(src);
-        const __m512i s1 = _mm512_loadu_si512(src + 64);
-        const __m512i s2 = _mm512_loadu_si512(src + 128);
-        const __m512i s3 = _mm512_loadu_si512(src + 192);
-        for (int j = 0; j < 4; ++j) {
-            const __m512i low = _mm512_permutex2var_epi8(s0, index[j], s1);
-            const __m512i high = _mm512_permutex2var_epi8(s2, index[j], s3);
-            const __m512i picked = _mm512_mask_blend_epi8(upper[j], low, high);
-            _mm512_storeu_si512(dst + 64 * j, _mm512_xor_si512(picked, mask[j]));
-        }
-    }
+#else
+    return path == CodePath::Portable || path == CodePath::Best;
+#endif
 }
 
-bool processorHasVbmi() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vbmi");
+CodePath bestPath() {
+    static const CodePath best = processorHas(CodePath::Vbmi)   ? CodePath::Vbmi
+                                 : processorHas(CodePath::Avx2) ? CodePath::Avx2
+                                                                : CodePath::Portable;
+    return best;
 }
 
-std::atomic<bool> g_vectorEnabled{true};
-#endif
+std::atomic<CodePath> g_chosenPath{CodePath::Best};
 
-// `count` chunks `stride` bytes apart; in and out may be the same.
-void apply(const char* in, char* out, qsizetype count, qsizetype stride, const Transform& t) {
-    const auto* src = reinterpret_cast<const quint8*>(in);
-    auto* dst = reinterpret_cast<quint8*>(out);
-#ifdef QM_PARADOX_VBMI
-    static const bool hasVbmi = processorHasVbmi();
-    if (hasVbmi && g_vectorEnabled.load(std::memory_order_relaxed)) {
-        applyVbmi(src, dst, count, stride, t);
-        return;
-    }
-#endif
-    applyPortable(src, dst, count, stride, t);
+CodePath activePath() {
+    const CodePath chosen = g_chosenPath.load(std::memory_order_relaxed);
+    return chosen == CodePath::Best ? bestPath() : chosen;
 }
 
 quint8 lowByte(quint32 key) { return quint8(key & 0xFF); }
@@ -168,12 +167,34 @@ ParadoxCrypto::ParadoxCrypto(quint32 key)
       m_memoEncrypt(makeTransform(lowByte(key), secondByte(key), quint8(lowByte(key) + 1),
                                   quint8(secondByte(key) + 1), true)) {}
 
-void ParadoxCrypto::setVectorCodeEnabled(bool enabled) {
-#ifdef QM_PARADOX_VBMI
-    g_vectorEnabled.store(enabled, std::memory_order_relaxed);
-#else
-    Q_UNUSED(enabled);
+bool ParadoxCrypto::hasCodePath(CodePath path) { return processorHas(path); }
+
+bool ParadoxCrypto::setCodePath(CodePath path) {
+    if (!processorHas(path)) return false;
+    g_chosenPath.store(path, std::memory_order_relaxed);
+    return true;
+}
+
+ParadoxCrypto::CodePath ParadoxCrypto::codePath() { return activePath(); }
+
+const quint8* ParadoxCrypto::permutationTable() { return kTableC; }
+
+void ParadoxCrypto::apply(const char* in, char* out, qsizetype count, qsizetype stride,
+                          const Transform& t) {
+    const auto* src = reinterpret_cast<const quint8*>(in);
+    auto* dst = reinterpret_cast<quint8*>(out);
+    switch (activePath()) {
+#ifdef QM_PARADOX_X86
+        case CodePath::Vbmi:
+            applyVbmi(src, dst, count, stride, t);
+            return;
+        case CodePath::Avx2:
+            applyAvx2(src, dst, count, stride, t);
+            return;
 #endif
+        default:
+            applyPortable(src, dst, count, stride, t);
+    }
 }
 
 quint32 ParadoxCrypto::keyForPassword(QByteArrayView password) {
@@ -208,7 +229,8 @@ quint32 ParadoxCrypto::keyForPassword(QByteArrayView password) {
 }
 
 // The parameters of chunk i of block n depend on i and on n mod 256 only, so
-// each transform is built once and applied to every block of its class.
+// each transform is built once and applied to every block of its class; the
+// byte order once per class.
 void ParadoxCrypto::transformBlocks(char* data, qsizetype blockSize, qsizetype count,
                                     quint32 firstNumber, bool encrypt) const {
     const qsizetype chunks = blockSize / kChunk;
@@ -216,11 +238,11 @@ void ParadoxCrypto::transformBlocks(char* data, qsizetype blockSize, qsizetype c
     for (qsizetype first = 0; first < classes; ++first) {
         const quint8 d = quint8(firstNumber + quint32(first));
         const qsizetype members = (count - first + 255) / 256;
+        PartialTransform p = makePartial(lowByte(m_key), secondByte(m_key), d, encrypt);
         for (qsizetype i = 0; i < chunks; ++i) {
-            const Transform t =
-                makeTransform(lowByte(m_key), secondByte(m_key), quint8(i), d, encrypt);
+            completeMask(p, quint8(i));
             char* chunk = data + first * blockSize + i * kChunk;
-            apply(chunk, chunk, members, 256 * blockSize, t);
+            apply(chunk, chunk, members, 256 * blockSize, p.t);
         }
     }
 }

@@ -34,26 +34,49 @@ public:
         decryptBlocks(data, size, 1, blockNumber);
     }
 
-    // Memo file bytes; `size` a multiple of kChunk. Chunks are independent of
-    // their position, so any 256-aligned range can be treated alone. `in` and
-    // `out` may be the same buffer.
+    // Memo file bytes; `size` a multiple of kChunk (a partial chunk at the end
+    // is left as it is). Chunks are independent of their position, so any
+    // 256-aligned range can be treated alone. `in` and `out` may be the same
+    // buffer.
     void encryptMemo(const char* in, char* out, qsizetype size) const;
     void decryptMemo(const char* in, char* out, qsizetype size) const;
 
-    // Where the processor has byte permutes over 64-byte vectors, chunks go
-    // through them; this turns that off (and on again) so that both ways can
-    // be compared. Both give the same bytes.
-    static void setVectorCodeEnabled(bool enabled);
+    // The ways of computing chunks; all give the same bytes. Avx2 and Vbmi
+    // need those processor extensions; Best is the fastest that is there.
+    enum class CodePath { Portable, Avx2, Vbmi, Best };
+
+    static bool hasCodePath(CodePath path);
+    // Puts every object on `path` (Best: back to the automatic choice), so
+    // that tests and benchmarks can compare the ways; false, changing
+    // nothing, where the processor lacks it.
+    static bool setCodePath(CodePath path);
+    // The way chunks go now; never Best.
+    static CodePath codePath();
 
     // A chunk transform in gather form: out[x] = in[source[x]] ^ mask[x].
     struct Transform {
         alignas(64) std::array<quint8, kChunk> source;
         alignas(64) std::array<quint8, kChunk> mask;
+        // Encrypting moves byte x to C[x] - rotation, C the cipher's
+        // permutation table; the AVX2 code works from these two, not `source`.
+        quint8 rotation = 0;
+        bool encrypt = false;
     };
 
 private:
     void transformBlocks(char* data, qsizetype blockSize, qsizetype count, quint32 firstNumber,
                          bool encrypt) const;
+
+    // `count` chunks `stride` bytes apart, on the chosen code path.
+    static void apply(const char* in, char* out, qsizetype count, qsizetype stride,
+                      const Transform& t);
+    // The vector code (paradox_crypto_simd.cpp, x86-64 only), and the table
+    // C that the AVX2 code routes.
+    static void applyAvx2(const quint8* in, quint8* out, qsizetype count, qsizetype stride,
+                          const Transform& t);
+    static void applyVbmi(const quint8* in, quint8* out, qsizetype count, qsizetype stride,
+                          const Transform& t);
+    static const quint8* permutationTable();
 
     quint32 m_key;
     Transform m_memoDecrypt;

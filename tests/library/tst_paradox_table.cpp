@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -117,6 +118,7 @@ private Q_SLOTS:
     void readsSamples_data();
     void readsSamples();
     void checksSamplePassword();
+    void decryptsSampleBlocks_data();
     void decryptsSampleBlocks();
     void rejectsMalformedSamples_data();
     void rejectsMalformedSamples();
@@ -217,8 +219,21 @@ void TestParadoxTable::checksSamplePassword() {
     QVERIFY(plain.acceptsPassword("anything"));
 }
 
-// The stored and decrypted bytes of a table written by another program.
+void TestParadoxTable::decryptsSampleBlocks_data() {
+    QTest::addColumn<ParadoxCrypto::CodePath>("path");
+    QTest::newRow("portable") << ParadoxCrypto::CodePath::Portable;
+    QTest::newRow("AVX2") << ParadoxCrypto::CodePath::Avx2;
+    QTest::newRow("AVX-512 VBMI") << ParadoxCrypto::CodePath::Vbmi;
+}
+
+// The stored and decrypted bytes of a table written by another program, on
+// each code path.
 void TestParadoxTable::decryptsSampleBlocks() {
+    QFETCH(ParadoxCrypto::CodePath, path);
+    if (!ParadoxCrypto::hasCodePath(path)) QSKIP("the processor lacks this code path");
+    QVERIFY(ParadoxCrypto::setCodePath(path));
+    const auto restore =
+        qScopeGuard([] { ParadoxCrypto::setCodePath(ParadoxCrypto::CodePath::Best); });
     const QByteArray db =
         readAll(samplesDir() + QStringLiteral("/paradoxdriver/encrypt/encryptedmemo.db"));
     const QByteArray mb =

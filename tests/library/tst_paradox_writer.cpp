@@ -1,5 +1,8 @@
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <vector>
 
 #include "library/paradox_crypto.h"
 #include "library/paradox_table.h"
@@ -40,7 +43,11 @@ private Q_SLOTS:
     void derivesKeys_data();
     void derivesKeys();
     void encryptsMemoChunks();
-    void vectorCodeAgrees();
+    void choosesCodePath();
+    void codePathsAgree_data();
+    void codePathsAgree();
+    void codePathsAgreeOnAnyLength_data();
+    void codePathsAgreeOnAnyLength();
     void roundTrips_data();
     void roundTrips();
     void roundTripsOtherTypes();
@@ -86,15 +93,50 @@ void TestParadoxWriter::encryptsMemoChunks() {
     QCOMPARE(two, zeros);
 }
 
-// The vector path (where the processor has it) and the portable one give
-// the same bytes, both ways, for memo chunks and for runs of blocks.
-void TestParadoxWriter::vectorCodeAgrees() {
+using CodePath = ParadoxCrypto::CodePath;
+
+// Best is the fastest path the processor has; a path it lacks is refused.
+void TestParadoxWriter::choosesCodePath() {
+    const auto restore = qScopeGuard([] { ParadoxCrypto::setCodePath(CodePath::Best); });
+    QVERIFY(ParadoxCrypto::hasCodePath(CodePath::Portable));
+    QVERIFY(ParadoxCrypto::setCodePath(CodePath::Portable));
+    QCOMPARE(ParadoxCrypto::codePath(), CodePath::Portable);
+
+    QVERIFY(ParadoxCrypto::setCodePath(CodePath::Best));
+    const CodePath fastest = ParadoxCrypto::hasCodePath(CodePath::Vbmi)   ? CodePath::Vbmi
+                             : ParadoxCrypto::hasCodePath(CodePath::Avx2) ? CodePath::Avx2
+                                                                          : CodePath::Portable;
+    QCOMPARE(ParadoxCrypto::codePath(), fastest);
+    for (const CodePath path : {CodePath::Avx2, CodePath::Vbmi}) {
+        QCOMPARE(ParadoxCrypto::setCodePath(path), ParadoxCrypto::hasCodePath(path));
+        if (ParadoxCrypto::hasCodePath(path)) {
+            QCOMPARE(ParadoxCrypto::codePath(), path);
+            QVERIFY(ParadoxCrypto::setCodePath(CodePath::Best));
+        }
+        QCOMPARE(ParadoxCrypto::codePath(), fastest);
+    }
+}
+
+void TestParadoxWriter::codePathsAgree_data() {
+    QTest::addColumn<CodePath>("path");
+    QTest::newRow("AVX2") << CodePath::Avx2;
+    QTest::newRow("AVX-512 VBMI") << CodePath::Vbmi;
+}
+
+// Each vector path gives the bytes of the portable one, both ways, for memo
+// chunks and for runs of blocks.
+void TestParadoxWriter::codePathsAgree() {
+    QFETCH(CodePath, path);
+    if (!ParadoxCrypto::hasCodePath(path)) QSKIP("the processor lacks this code path");
+    const auto restore = qScopeGuard([] { ParadoxCrypto::setCodePath(CodePath::Best); });
     const QByteArray data = patternBytes(300 * 1024, 77);
     for (const quint32 key : {0x6E25449Au, 0x0A25E09Au, 0x00010000u, 0xFFFFFFFFu}) {
         const ParadoxCrypto crypto(key);
         QByteArray results[2][3];
+        const CodePath paths[2] = {path, CodePath::Portable};
         for (int portable = 0; portable < 2; ++portable) {
-            ParadoxCrypto::setVectorCodeEnabled(portable == 0);
+            QVERIFY(ParadoxCrypto::setCodePath(paths[portable]));
+            QCOMPARE(ParadoxCrypto::codePath(), paths[portable]);
             QByteArray memo(data.size(), Qt::Uninitialized);
             crypto.decryptMemo(data.constData(), memo.data(), memo.size());
             results[portable][0] = memo;
@@ -115,11 +157,87 @@ void TestParadoxWriter::vectorCodeAgrees() {
                 crypto.encryptBlock(single.data() + b * 1024, 1024, quint32(200 + b));
             results[portable][2] = single;
         }
-        ParadoxCrypto::setVectorCodeEnabled(true);
         QCOMPARE(results[0][0], results[1][0]);
         QCOMPARE(results[0][1], results[1][1]);
         QCOMPARE(results[0][2], results[1][1]);
         QCOMPARE(results[1][2], results[1][1]);
+    }
+}
+
+void TestParadoxWriter::codePathsAgreeOnAnyLength_data() { codePathsAgree_data(); }
+
+// Random data of lengths up to 5000 bytes (all of them up to 600), at any
+// alignment, in place and from one buffer into another: each path changes
+// the whole chunks as the portable one does and leaves every other byte of
+// both buffers alone. The buffers end where the data does, so that a
+// sanitizer sees an overrun.
+void TestParadoxWriter::codePathsAgreeOnAnyLength() {
+    QFETCH(CodePath, path);
+    if (!ParadoxCrypto::hasCodePath(path)) QSKIP("the processor lacks this code path");
+    const auto restore = qScopeGuard([] { ParadoxCrypto::setCodePath(CodePath::Best); });
+    QRandomGenerator random(0x51EC);
+    const auto randomBytes = [&random](qsizetype size) {
+        std::vector<char> bytes(size_t(size), '\0');
+        for (char& byte : bytes) byte = char(random.bounded(256));
+        return bytes;
+    };
+    enum Operation { DecryptMemo, EncryptMemo, DecryptBlocks, EncryptBlocks };
+
+    for (int length = 0; length <= 5000; length += length < 600 ? 1 : 1 + random.bounded(23)) {
+        const ParadoxCrypto crypto(random.generate());
+        const auto operation = Operation(length % 4);
+        const qsizetype inOffset = random.bounded(64);
+        const qsizetype outOffset = random.bounded(64);
+        const bool inPlace = random.bounded(3) == 0;
+        const qsizetype blockSize = ParadoxCrypto::kChunk * (1 + random.bounded(4));
+        const quint32 firstNumber = random.generate();
+        const std::vector<char> in = randomBytes(inOffset + length);
+        const std::vector<char> out = randomBytes(outOffset + length);
+
+        std::vector<char> results[2][2];  // [portable][input, output]
+        const CodePath paths[2] = {path, CodePath::Portable};
+        for (int portable = 0; portable < 2; ++portable) {
+            QVERIFY(ParadoxCrypto::setCodePath(paths[portable]));
+            std::vector<char> source = in;
+            std::vector<char> target = inPlace ? std::vector<char>() : out;
+            char* from = source.data() + inOffset;
+            char* to = inPlace ? from : target.data() + outOffset;
+            switch (operation) {
+                case DecryptMemo:
+                    crypto.decryptMemo(from, to, length);
+                    break;
+                case EncryptMemo:
+                    crypto.encryptMemo(from, to, length);
+                    break;
+                case DecryptBlocks:
+                    crypto.decryptBlocks(from, blockSize, length / blockSize, firstNumber);
+                    break;
+                case EncryptBlocks:
+                    crypto.encryptBlocks(from, blockSize, length / blockSize, firstNumber);
+                    break;
+            }
+            results[portable][0] = std::move(source);
+            results[portable][1] = std::move(target);
+        }
+        const QByteArray where = "length " + QByteArray::number(length) + ", operation " +
+                                 QByteArray::number(int(operation)) +
+                                 (inPlace ? ", in place" : ", into another buffer");
+        QVERIFY2(results[0][0] == results[1][0], where.constData());
+        QVERIFY2(results[0][1] == results[1][1], where.constData());
+
+        // The portable path itself changes the whole chunks and nothing else.
+        const bool blocks = operation == DecryptBlocks || operation == EncryptBlocks;
+        const qsizetype changed = blocks ? length / blockSize * blockSize
+                                         : length / ParadoxCrypto::kChunk * ParadoxCrypto::kChunk;
+        const std::vector<char>& written = inPlace || blocks ? results[1][0] : results[1][1];
+        const std::vector<char>& original = inPlace || blocks ? in : out;
+        const qsizetype offset = inPlace || blocks ? inOffset : outOffset;
+        QVERIFY2(std::equal(written.begin(), written.begin() + offset, original.begin()),
+                 where.constData());
+        QVERIFY2(std::equal(written.begin() + offset + changed, written.end(),
+                            original.begin() + offset + changed),
+                 where.constData());
+        if (!inPlace && !blocks) QVERIFY2(results[1][0] == in, where.constData());
     }
 }
 
