@@ -11,7 +11,20 @@ DataMemo::DataMemo(QWidget* parent) : QPlainTextEdit(parent) { setReadOnly(true)
 
 void DataMemo::setBytes(const QByteArray& bytes) {
     m_bytes = bytes;
-    setPlainText(library::Gbk::fromGbk(bytes));
+    // The memo is hidden in the window; decoding and laying out a long page
+    // there on every topic would be work nobody sees, so it waits until shown.
+    m_textStale = true;
+    if (isVisible()) showBytes();
+}
+
+void DataMemo::showEvent(QShowEvent* event) {
+    if (m_textStale) showBytes();
+    QPlainTextEdit::showEvent(event);
+}
+
+void DataMemo::showBytes() {
+    m_textStale = false;
+    setPlainText(library::Gbk::fromGbk(m_bytes));
 }
 
 void DataMemo::saveToFile(const QString& path) const {

@@ -20,8 +20,14 @@ public:
     // replaced as a whole or not at all; failure throws "Cannot create file ".
     void saveToFile(const QString& path) const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void showBytes();
+
     QByteArray m_bytes;
+    bool m_textStale = false;
 };
 
 }  // namespace display

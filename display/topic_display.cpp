@@ -49,8 +49,7 @@ bool TopicDisplay::showNode(const QByteArray& text, const std::optional<QByteArr
     for (; !m_query.eof(); m_query.next()) {
         candidates.append({m_query.fieldByName("filepath"), m_query.fieldByName("file")});
     }
-    m_memo.setBytes(RecordChoice::pageText(candidates, parentText));
-    preparePage(m_memo.bytes(), true);
+    preparePage(RecordChoice::pageText(candidates, parentText), true);
     m_query.close();
     return true;
 }

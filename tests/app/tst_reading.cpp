@@ -48,6 +48,10 @@ struct Reader {
         caption = main->findChild<QLabel*>(QStringLiteral("Label7"));
         model = main->contentsModel();
     }
+    bool showWindow() {
+        main->show();
+        return QTest::qWaitForWindowExposed(main);
+    }
     void select(int node) { tree->setCurrentNode(node); }
     int selected() const { return tree->currentNode(); }
     QByteArray text(int node) const { return model->node(node).text; }
@@ -205,8 +209,7 @@ void TestReading::reselectingReloadsNothing() {
     Library library;
     MessageCapture messages;
     Reader r(library);
-    r.main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(r.main));
+    QVERIFY(r.showWindow());
     // A click on a row shows its node.
     QTest::mouseClick(r.tree->viewport(), Qt::LeftButton, {}, r.tree->nodeRect(0).center());
     QCOMPARE(r.selected(), 0);
@@ -235,8 +238,7 @@ void TestReading::forwardWalksWholeTree() {
     Library library;
     MessageCapture messages;
     Reader r(library);
-    r.main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(r.main));
+    QVERIFY(r.showWindow());
     r.select(0);
     for (int n = 1; n < r.model->nodeCount(); ++n) {
         r.button("TeThemeSpeedB_Fore")->click();
@@ -255,8 +257,7 @@ void TestReading::backWalksWholeTree() {
     Library library;
     MessageCapture messages;
     Reader r(library);
-    r.main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(r.main));
+    QVERIFY(r.showWindow());
     r.select(r.model->nodeCount() - 1);
     for (int n = r.model->nodeCount() - 2; n >= 0; --n) {
         r.button("TeThemeSpeedB_Back_M")->click();
@@ -272,8 +273,7 @@ void TestReading::stepNeedsTreeThatTakesFocus() {
     Library library;
     MessageCapture messages;
     Reader r(library);
-    r.main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(r.main));
+    QVERIFY(r.showWindow());
     r.select(1);
     // The search page shows: the tree cannot take the focus.
     auto* pages = r.main->findChild<QTabWidget*>(QStringLiteral("RzPageControl1"));
@@ -314,8 +314,7 @@ void TestReading::tabClicks() {
     Library library;
     MessageCapture messages;
     Reader r(library);
-    r.main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(r.main));
+    QVERIFY(r.showWindow());
     r.select(1);
     QTabBar* tabs = r.main->findChild<QTabWidget*>(QStringLiteral("RzPageControl1"))->tabBar();
     // Leave the page first, so each row's click is a real change or not.
@@ -344,8 +343,7 @@ void TestReading::contentsPaneToggle() {
     MessageCapture messages;
     Reader r(library);
     r.main->resize(1000, 700);
-    r.main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(r.main));
+    QVERIFY(r.showWindow());
     auto* splitter = r.main->findChild<app::PercentSplitter*>(QStringLiteral("RzSplitter1"));
     if (before != 26) splitter->setPercent(before);
     r.button("TeThemeSpeedButton20")->click();

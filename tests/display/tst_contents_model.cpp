@@ -1,4 +1,5 @@
 #include "display/contents_model.h"
+#include "contents_fixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QPixmap>
@@ -11,22 +12,8 @@ using library::ContentsNode;
 
 namespace {
 
-// A contents file with chapters, an empty top-level node and jumps up.
-const QByteArray kContents = QByteArrayLiteral(
-    "1-\xBB\xF9\xB4\xA1 \xD6\xAA\xCA\xB6\xC6\xAA\r\n"  // 1-基础 知识篇
-    "\tA\r\n"
-    "\t\tA1\r\n"
-    "\t\tA2\r\n"
-    "\t\t\tA2a\r\n"
-    "\tB\r\n"
-    "\r\n"
-    "\tC\r\n"
-    "D\r\n");
-
-QList<ContentsNode> parsed(const QByteArray& bytes)
-{
-    return ContentsFile::parse(bytes).nodes;
-}
+using fixture::kContents;
+using fixture::parsed;
 
 // Depth-first walk through the model's own index/rowCount, kept iterative.
 QList<int> treeOrder(const ContentsModel& model)

@@ -8,6 +8,7 @@
 
 #include "display/contents_model.h"
 #include "display/contents_tree.h"
+#include "contents_fixture.h"
 #include "library/contents_file.h"
 #include "library/gbk.h"
 
@@ -18,25 +19,10 @@ using library::ContentsNode;
 
 namespace {
 
-// 0 section / 1 A / 2 A1 / 3 A2 / 4 A2a / 5 B / 6 (empty) / 7 C / 8 D
-const QByteArray kContents = QByteArrayLiteral(
-    "1-\xBB\xF9\xB4\xA1 \xD6\xAA\xCA\xB6\xC6\xAA\r\n"  // 1-基础 知识篇
-    "\tA\r\n"
-    "\t\tA1\r\n"
-    "\t\tA2\r\n"
-    "\t\t\tA2a\r\n"
-    "\tB\r\n"
-    "\r\n"
-    "\tC\r\n"
-    "D\r\n");
+using fixture::kContents;
+using fixture::parsed;
 
 const QColor kBackground(248, 248, 255);
-
-QList<ContentsNode> parsed(const QByteArray& bytes) {
-    const ContentsFile::Result result = ContentsFile::parse(bytes);
-    Q_ASSERT(!result.error);
-    return result.nodes;
-}
 
 QList<ContentsNode> chain(int length) {
     QList<ContentsNode> nodes(length);
