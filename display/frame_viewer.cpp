@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QStringDecoder>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -139,6 +140,28 @@ bool isTag(const QString& html, qsizetype pos, QLatin1String name) {
            html.at(after) == u'/';
 }
 
+// The text document leaves the white space that follows a block's end in the
+// source (the line break after the page's last paragraph, say) as a blank at
+// the end of a block. A blank there is never shown; the reader must not copy
+// it, nor have it counted in the selection. Blocks that keep their white
+// space (<pre>) keep it.
+void dropBlanksAtBlockEnds(QTextDocument* document) {
+    QTextCursor cursor(document);
+    // One edit, so that the layout hears of the changes once.
+    cursor.beginEditBlock();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().nonBreakableLines()) continue;
+        const QString text = block.text();
+        qsizetype end = text.size();
+        while (end > 0 && text.at(end - 1) == u' ') --end;
+        if (end == text.size()) continue;
+        cursor.setPosition(block.position() + int(end));
+        cursor.setPosition(block.position() + int(text.size()), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    cursor.endEditBlock();
+}
+
 }  // namespace
 
 FrameViewer::FrameViewer(QWidget* parent)
@@ -159,6 +182,7 @@ FrameViewer::FrameViewer(QWidget* parent)
     QPalette palette = m_browser->palette();
     palette.setColor(QPalette::Base, m_defBackground);
     m_browser->setPalette(palette);
+    m_browser->setPageBackground(m_defBackground);
 
     connect(m_browser, &QTextBrowser::anchorClicked, this, &FrameViewer::openLink);
 }
@@ -216,12 +240,18 @@ void FrameViewer::load(const QByteArray& nativePath, const QString& displayPath)
         report(LoadRunning, kRead + int(qint64(kDecoded - kRead) * (pos + length) / bytes.size()));
     }
 
+    // A line end is one character to an HTML parser; the text document would
+    // keep the CR of a CR LF after a block's end as a blank of that block.
+    html.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    html.replace(u'\r', u'\n');
+
     m_browser->setPageFolder(nativePath.left(nativePath.lastIndexOf('/') + 1));
     html = inlineStyleSheets(html);
     report(LoadRunning, kPrepared);
 
     m_browser->document()->setDefaultStyleSheet(defaultStyleSheet());
     m_browser->setHtml(html);
+    dropBlanksAtBlockEnds(m_browser->document());
     report(LoadRunning, kParsed);
     layOut(kParsed);
 
@@ -378,6 +408,7 @@ void FrameViewer::setDefBackground(const QColor& color) {
     QPalette palette = m_browser->palette();
     palette.setColor(QPalette::Base, m_defBackground);
     m_browser->setPalette(palette);
+    m_browser->setPageBackground(m_defBackground);
     m_browser->viewport()->repaint();
     Q_EMIT backgroundRepainted();
 }

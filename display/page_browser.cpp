@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QStringDecoder>
 #include <QTextDocument>
 
@@ -112,6 +114,11 @@ QStringDecoder PageBrowser::decoderForCharset(QByteArrayView charset) {
 
 void PageBrowser::setPopupMenu(QMenu* menu) { m_popupMenu = menu; }
 
+void PageBrowser::setPageBackground(const QColor& color) {
+    m_pageBackground = color;
+    viewport()->update();
+}
+
 void PageBrowser::setPageFolder(const QByteArray& folder) {
     m_pageFolder = folder;
     document()->setBaseUrl(QUrl::fromLocalFile(QFile::decodeName(folder)));
@@ -202,6 +209,14 @@ void PageBrowser::contextMenuEvent(QContextMenuEvent* event) {
     // a menu of the window's there is none.
     if (m_popupMenu) m_popupMenu->popup(event->globalPos());
     event->accept();
+}
+
+void PageBrowser::paintEvent(QPaintEvent* event) {
+    if (m_pageBackground.isValid()) {
+        QPainter painter(viewport());
+        painter.fillRect(event->rect(), m_pageBackground);
+    }
+    QTextBrowser::paintEvent(event);
 }
 
 }  // namespace display

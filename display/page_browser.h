@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QPointer>
 #include <QStringDecoder>
 #include <QTextBrowser>
@@ -34,6 +35,12 @@ public:
 
     void setPopupMenu(QMenu* menu);
 
+    // The page's default background, painted under the document by the view
+    // itself: a style sheet on the window fixes the viewport's own palette
+    // when it polishes it, so a colour set through the palette later would
+    // never reach the screen.
+    void setPageBackground(const QColor& color);
+
     // The decoder for a declared character set. The book is GBK: no
     // declaration, a GBK name or one the platform does not know all read as
     // GB18030, its superset.
@@ -43,6 +50,7 @@ protected:
     QVariant loadResource(int type, const QUrl& name) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     std::optional<QByteArray> readResource(const QUrl& url) const;
@@ -50,6 +58,7 @@ private:
     QByteArray m_programFolder;
     QByteArray m_pageFolder;
     QPointer<QMenu> m_popupMenu;
+    QColor m_pageBackground;
 };
 
 }  // namespace display
