@@ -3,6 +3,7 @@
 #include "library/gbk.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -167,7 +168,11 @@ std::optional<QByteArray> resolveComponents(const QByteArray& folder, const QLis
 
 QString LibraryPath::text() const
 {
-    return QFile::decodeName(m_folder) + Gbk::fromGbk(m_relative);
+    // Decoded first: a GBK trail byte 0x5C is part of its character, and only
+    // a '\' that stands as a character of its own is a separator.
+    QString relative = Gbk::fromGbk(m_relative);
+    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QDir::toNativeSeparators(QFile::decodeName(m_folder) + relative);
 }
 
 LibraryPath LibraryPath::child(QByteArrayView relativeGbk) const

@@ -22,7 +22,8 @@ public:
     const QByteArray& relative() const { return m_relative; }
 
     // The path as the reader sees it in messages: the program folder followed
-    // by the relative path, decoded for display.
+    // by the relative path, decoded for display, with the system's separator
+    // throughout. relative() keeps the book's own spelling.
     QString text() const;
 
     // This path followed by '\' and a further relative path.

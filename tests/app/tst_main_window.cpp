@@ -9,7 +9,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
-#include "display/contents_tree.h"
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -19,7 +18,10 @@
 #include "app/tabout.h"
 #include "app/theme_speed_button.h"
 #include "display/contents_model.h"
+#include "display/contents_tree.h"
 #include "display/frame_viewer.h"
+#include "display/topic_display.h"
+#include "library/library_names.h"
 #include "ui_tmain.h"
 #include "window_fixture.h"
 
@@ -49,6 +51,8 @@ private Q_SLOTS:
     void startUpOnSampleBook();
     void missingFileAtStartUp_data();
     void missingFileAtStartUp();
+    void missingFileOnSelection_data();
+    void missingFileOnSelection();
     void helpAndHomePageGoToTheDesktop();
     void aboutBox();
     void hintsShownWhereSwitchedOn_data();
@@ -295,7 +299,7 @@ void TestMainWindow::missingFileAtStartUp_data() {
                                    << QStringLiteral("Cannot open file %1多媒体目录.TXT.") << false;
     QTest::newRow("introduction page")
         << QStringLiteral("Web/软件介绍.htm")
-        << QStringLiteral("Can't locate file: %1Web\\软件介绍.htm.") << true;
+        << QStringLiteral("Can't locate file: %1Web/软件介绍.htm.") << true;
 }
 
 void TestMainWindow::missingFileAtStartUp() {
@@ -315,6 +319,41 @@ void TestMainWindow::missingFileAtStartUp() {
     QVERIFY(viewer->currentFile().isEmpty());
     // The window is still there and works: the caption was set before.
     QCOMPARE(window.main->windowTitle(), QStringLiteral("QuillmereV3.0"));
+}
+
+void TestMainWindow::missingFileOnSelection_data() {
+    QTest::addColumn<QString>("removed");
+    QTest::addColumn<QByteArray>("node");  // the node's text contains it; empty: a topic
+    QTest::addColumn<QString>("message");
+    QTest::newRow("content table") << QStringLiteral("光盘SJK/TOC1.DB") << QByteArray()
+                                   << QStringLiteral("Cannot find table %1光盘SJK/TOC1.DB.");
+    QTest::newRow("section page") << QStringLiteral("Web/基础篇.htm")
+                                  << QByteArray(library::names::kSectionBasics)
+                                  << QStringLiteral("Can't locate file: %1Web/基础篇.htm.");
+}
+
+// The paths in messages are the system's, '/' throughout, though the book
+// names its files with '\'.
+void TestMainWindow::missingFileOnSelection() {
+    QFETCH(QString, removed);
+    QFETCH(QByteArray, node);
+    QFETCH(QString, message);
+    Library library;
+    QVERIFY(library.remove(removed));
+    MessageCapture messages;
+    Window window(library);
+    QVERIFY(messages.messages.isEmpty());
+    const display::ContentsModel* model = window.main->contentsModel();
+    int selected = -1;
+    for (int n = 0; n < model->nodeCount() && selected < 0; ++n) {
+        const QByteArray& text = model->node(n).text;
+        if (node.isEmpty() ? !display::TopicDisplay::sectionPage(text) : text.contains(node))
+            selected = n;
+    }
+    QVERIFY(selected >= 0);
+    window.main->findChild<display::ContentsTree*>(QStringLiteral("RzTreeView1"))
+        ->setCurrentNode(selected);
+    QCOMPARE(messages.texts(), QStringList{message.arg(library.path())});
 }
 
 void TestMainWindow::helpAndHomePageGoToTheDesktop() {

@@ -135,8 +135,10 @@ private Q_SLOTS:
         viewer.setLibrary(paths());
         viewer.loadFile(paths().path("Web\\Start.htm"));
 
+        // The message shows the system's separator, whatever the book wrote.
         const QString expected =
-            QStringLiteral("Can't locate file: ") + (inLibrary ? book() : root()) + path;
+            QStringLiteral("Can't locate file: ") +
+            (inLibrary ? book() + QString(path).replace(u'\\', u'/') : root() + path);
         try {
             if (inLibrary)
                 viewer.loadFile(paths().path(gbk(path)));

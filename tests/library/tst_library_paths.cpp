@@ -160,9 +160,12 @@ void TestLibraryPaths::text_data()
     QTest::addColumn<QByteArray>("relative");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("gbk relative, separators kept")
+    QTest::newRow("gbk relative, '\\' shown as '/'")
         << QByteArrayLiteral("/opt/book/") << QByteArray("Web\\" + kIntroGbk)
-        << QStringLiteral(u"/opt/book/Web\\软件介绍.htm");
+        << QStringLiteral(u"/opt/book/Web/软件介绍.htm");
+    QTest::newRow("a gbk trail byte 0x5C is no separator")
+        << QByteArrayLiteral("/opt/book/") << QByteArrayLiteral("Web\\\x9C\x5C.htm")
+        << QStringLiteral(u"/opt/book/Web/淺.htm");
     QTest::newRow("utf-8 folder") << QStringLiteral(u"/home/读者/").toUtf8() << QByteArrayLiteral("web/styles/article.css")
                                   << QStringLiteral(u"/home/读者/web/styles/article.css");
 }
