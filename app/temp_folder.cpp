@@ -1,9 +1,12 @@
 #include "app/temp_folder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStringList>
+#include <QTemporaryDir>
 
 #include "library/error.h"
 
@@ -21,6 +24,43 @@ namespace app {
 namespace {
 
 QString folderName(uint userId) { return QStringLiteral("quillmere-%1").arg(userId); }
+
+QString withSlash(const QString& folder) {
+    QString path = QDir::fromNativeSeparators(folder);
+    if (!path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
+    return path;
+}
+
+// The user's runtime folder, or the system's temporary folder when there
+// is none usable.
+QString baseFolder() {
+    QString base;
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    // Without XDG_RUNTIME_DIR Qt would make up a folder in the temporary
+    // folder anyway, with a warning on every start.
+    if (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
+#endif
+        base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QFileInfo baseInfo(base);
+    if (base.isEmpty() || !baseInfo.isDir() || !baseInfo.isWritable()) base = QDir::tempPath();
+    return base;
+}
+
+// The fresh folders of this run, removed when the application object goes.
+QStringList& freshFolders() {
+    static QStringList folders;
+    return folders;
+}
+
+void removeFreshFolders() {
+    for (const QString& folder : std::as_const(freshFolders())) QDir(folder).removeRecursively();
+    freshFolders().clear();
+}
+
+void removeAtExit(const QString& folder) {
+    if (freshFolders().isEmpty()) qAddPostRoutine(removeFreshFolders);
+    freshFolders().append(folder);
+}
 
 #ifdef Q_OS_UNIX
 
@@ -70,23 +110,24 @@ void makePrivate(const QString& path, uint userId) {
 
 }  // namespace
 
-QString TempFolder::create() {
-    QString base;
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-    // Without XDG_RUNTIME_DIR Qt would make up a folder in the temporary
-    // folder anyway, with a warning on every start.
-    if (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
-#endif
-        base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    const QFileInfo baseInfo(base);
-    if (base.isEmpty() || !baseInfo.isDir() || !baseInfo.isWritable()) base = QDir::tempPath();
-    return createIn(base, currentUserId());
+QString TempFolder::create() { return createIn(baseFolder(), currentUserId()); }
+
+QString TempFolder::createOrFresh(const Warning& warn) {
+    const QString base = baseFolder();
+    const uint userId = currentUserId();
+    try {
+        return createIn(base, userId);
+    } catch (const library::Error& refusal) {
+        // Anyone may take the fixed name first in a shared folder; that must
+        // not keep the reader from every topic. The name of the fresh folder
+        // cannot be guessed, so it cannot be taken first.
+        if (warn) warn(refusal.text());
+        return createFresh(base, userId);
+    }
 }
 
 QString TempFolder::createIn(const QString& baseFolder, uint userId) {
-    QString path = QDir::fromNativeSeparators(baseFolder);
-    if (!path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
-    path += folderName(userId);
+    const QString path = withSlash(baseFolder) + folderName(userId);
 #ifdef Q_OS_UNIX
     makePrivate(path, userId);
 #else
@@ -94,6 +135,30 @@ QString TempFolder::createIn(const QString& baseFolder, uint userId) {
     if (!QDir().mkpath(path))
         throw library::Error(QStringLiteral("Cannot create the temporary folder %1")
                                  .arg(QDir::toNativeSeparators(path)));
+#endif
+    return path + QLatin1Char('/');
+}
+
+QString TempFolder::createFresh(const QString& baseFolder, uint userId) {
+    const QString base = withSlash(baseFolder);
+    const QString pattern = base + folderName(userId) + QStringLiteral("-XXXXXX");
+#ifdef Q_OS_UNIX
+    QByteArray name = QFile::encodeName(pattern);
+    if (::mkdtemp(name.data()) == nullptr)
+        fail(QStringLiteral("Cannot create a private temporary folder in %1: ") + systemReason(),
+             base);
+    const QString path = QFile::decodeName(name);
+    removeAtExit(path);
+    // mkdtemp's 0700 passes through the umask.
+    makePrivate(path, userId);
+#else
+    QTemporaryDir made(pattern);
+    if (!made.isValid())
+        throw library::Error(QStringLiteral("Cannot create a private temporary folder in %1: %2")
+                                 .arg(QDir::toNativeSeparators(base), made.errorString()));
+    made.setAutoRemove(false);
+    const QString path = made.path();
+    removeAtExit(path);
 #endif
     return path + QLatin1Char('/');
 }

@@ -183,9 +183,13 @@ void TMain::FormCreate() {
     if (m_env.tempFolder) {
         m_tempFolder = m_env.tempFolder();
     } else {
-        // A temp folder that cannot be made private is reported, and no topic
-        // page is written rather than one in a folder others could reach.
-        ErrorDisplay::guard(this, [this] { m_tempFolder = TempFolder::create(); });
+        // A temp folder that cannot be made private is reported and the run
+        // goes on in a fresh one; only when none can be made is no topic page
+        // written, rather than one in a folder others could reach.
+        ErrorDisplay::guard(this, [this] {
+            m_tempFolder = TempFolder::createOrFresh(
+                [this](const QString& refusal) { ErrorDisplay::show(this, refusal); });
+        });
     }
     m_session.addPassword(ProductSettings::instance().tablePassword());
     WindowLook::applySkin(*this, m_env.paths.path(names::kSkinFile));

@@ -3,12 +3,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "app/temp_folder.h"
 #include "library/error.h"
+#include "temp_environment.h"
 
 using app::TempFolder;
 
@@ -19,6 +21,12 @@ int modeOf(const QString& path) {
     struct stat info {};
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return -1;
     return int(info.st_mode & 07777);
+}
+
+uint ownerOf(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return uint(-1);
+    return uint(info.st_uid);
 }
 
 bool setMode(const QString& path, int mode) {
@@ -161,6 +169,66 @@ private Q_SLOTS:
         const QString error = errorOf(missing, m_uid);
         QVERIFY2(error.startsWith(QLatin1String("Cannot create the temporary folder ") + missing),
                  qPrintable(error));
+    }
+
+    // Without a runtime folder, a fixed folder name in the shared temporary
+    // folder can be taken first by anyone. The run then goes on in a fresh
+    // private folder that no one could have guessed; what was refused is
+    // left as it was.
+    void refusedFolderGivesWayToAFreshOne_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("another user's folder") << "foreign"
+                                               << "belongs to another user";
+        QTest::newRow("a link in its place") << "link"
+                                             << "is a link";
+    }
+
+    void refusedFolderGivesWayToAFreshOne() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const bool foreign = kind == QLatin1String("foreign");
+        if (foreign && ::geteuid() != 0) QSKIP("only root can give a folder to another user");
+        QTemporaryDir base;
+        const fixture::TempEnvironment environment(base.path());
+        const QString fixed = folderIn(base);
+        const QString target = base.path() + QStringLiteral("/elsewhere");
+        if (foreign) {
+            QVERIFY(QDir().mkdir(fixed));
+            QVERIFY(setMode(fixed, 0777));
+            QCOMPARE(::chown(QFile::encodeName(fixed).constData(), m_uid + 4242, gid_t(-1)), 0);
+        } else {
+            QVERIFY(QDir().mkdir(target));
+            QVERIFY(setMode(target, 0755));
+            QVERIFY(QFile::link(target, fixed));
+        }
+
+        QStringList warnings;
+        const auto warn = [&warnings](const QString& text) { warnings.append(text); };
+        const mode_t oldMask = ::umask(0277);
+        const QString first = TempFolder::createOrFresh(warn);
+        const QString second = TempFolder::createOrFresh(warn);
+        ::umask(oldMask);
+
+        QCOMPARE(warnings.size(), 2);
+        QVERIFY2(warnings.at(0).contains(fixed) && warnings.at(0).contains(reason),
+                 qPrintable(warnings.at(0)));
+        const QRegularExpression fresh(QRegularExpression::anchoredPattern(
+            QRegularExpression::escape(fixed + QLatin1Char('-')) +
+            QStringLiteral("[A-Za-z0-9]{6}/")));
+        for (const QString& folder : {first, second}) {
+            QVERIFY2(fresh.match(folder).hasMatch(), qPrintable(folder));
+            QCOMPARE(modeOf(folder.chopped(1)), 0700);
+            QCOMPARE(ownerOf(folder.chopped(1)), m_uid);
+        }
+        QVERIFY(first != second);
+        QFile page(TempFolder::topicPageFile(first));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+
+        const QString refused = foreign ? fixed : target;
+        QVERIFY(QDir(refused).isEmpty());
+        QCOMPARE(modeOf(refused), foreign ? 0777 : 0755);
+        if (foreign) QCOMPARE(ownerOf(fixed), m_uid + 4242);
     }
 
     // The program's own folder: under the runtime folder when there is one.
