@@ -375,6 +375,9 @@ void TestParadoxTable::rejectsDamage_data() {
     QTest::newRow("blob pointer between blocks") << Damage([](QByteArray& db, QByteArray&) {
         putU32(db, recordAt(0) + kBodyTail, 0x180000FF);
     }) << QStringLiteral("outside the memo file");
+    QTest::newRow("blob pointer inside a block") << Damage([](QByteArray& db, QByteArray&) {
+        putU32(db, recordAt(0) + kBodyTail, 0x000018FF);
+    }) << QStringLiteral("outside the memo file");
     QTest::newRow("blob pointer to a free entry") << Damage([](QByteArray& db, QByteArray&) {
         const quint32 pointer = u32(db, recordAt(1) + kBodyTail);
         putU32(db, recordAt(1) + kBodyTail, pointer & 0xFFFFFF00u);
@@ -385,6 +388,12 @@ void TestParadoxTable::rejectsDamage_data() {
     QTest::newRow("blob length impossible") << Damage([](QByteArray& db, QByteArray&) {
         putU32(db, recordAt(0) + kBodyTail + 4, 0x80000000u);
     }) << QStringLiteral("impossible length");
+    // The record and its block agree, but the length runs past the one block
+    // the blob has: it would read the next blob's bytes.
+    QTest::newRow("blob longer than its blocks") << Damage([](QByteArray& db, QByteArray& mb) {
+        putU32(db, recordAt(0) + kBodyTail + 4, 5000);
+        putU32(mb, (u32(db, recordAt(0) + kBodyTail) & 0xFFFFFF00u) + 3, 5000);
+    }) << QStringLiteral("length disagrees");
     QTest::newRow("blob block type") << Damage([](QByteArray& db, QByteArray& mb) {
         mb[u32(db, recordAt(0) + kBodyTail) & 0xFFFFFF00u] = 4;
     }) << QStringLiteral("does not lead to a blob block");
