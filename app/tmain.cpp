@@ -299,6 +299,7 @@ void TMain::TeThemeSpeedButton23Click() {
 void TMain::setPageCaption(const QString& text) {
     // The caption sizes itself to its text.
     m_ui->Label7->setText(text);
+    m_ui->Label7->setAccessibleName(text);
     m_ui->Label7->adjustSize();
 }
 
