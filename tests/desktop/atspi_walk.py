@@ -216,8 +216,10 @@ def inner(reader):
         env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                    XDG_RUNTIME_DIR=runtime, LC_ALL="C.UTF-8")
         env.pop("QT_ACCESSIBILITY", None)
+        # Its messages go to a file: a pipe nobody reads could fill and stall it.
+        reader_log = open(os.path.join(runtime, "reader.log"), "w+b")
         reader_proc = started.start("reader", [os.path.abspath(reader)], env=env,
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                                    stdout=reader_log, stderr=subprocess.STDOUT)
 
         context = GLib.MainContext.default()
 
@@ -227,8 +229,9 @@ def inner(reader):
 
         def reader_app():
             if reader_proc.poll() is not None:
+                reader_log.seek(0)
                 fail(f"the reader ended with {reader_proc.returncode}: "
-                     f"{reader_proc.stderr.read().decode(errors='replace')[-2000:]}")
+                     f"{reader_log.read().decode(errors='replace')[-2000:]}")
             try:
                 desktop = pyatspi.Registry.getDesktop(0)
                 for app in children(desktop):
