@@ -90,8 +90,11 @@ private Q_SLOTS:
         window.main->FormActivate();
         window.main->findChild<QTabWidget*>(QStringLiteral("RzPageControl1"))
             ->setCurrentIndex(page);
+        QAccessibleInterface* top = QAccessible::queryAccessibleInterface(window.main.get());
+        QCOMPARE(top->role(), QAccessible::Window);
+        QCOMPARE(top->text(QAccessible::Name), QStringLiteral("QuillmereV3.0"));
         QStringList unnamed;
-        collectUnnamed(QAccessible::queryAccessibleInterface(window.main.get()), unnamed);
+        collectUnnamed(top, unnamed);
         // The status panes draw their own text; a reader hears it as their name.
         for (const char* pane : {"RzMarqueeStatus1", "RzClockStatus1", "StsNotes"}) {
             QWidget* w = window.main->findChild<QWidget*>(QString::fromLatin1(pane));

@@ -246,6 +246,8 @@ def inner(reader):
         frame = wait_for("the main window",
                          lambda: next((w for w in children(app) if w.name == "QuillmereV3.0"),
                                       None), timeout=30)
+        if frame.getRole() != pyatspi.ROLE_FRAME:
+            fail(f"the main window is a {frame.getRoleName()}, not a frame")
         tree = wait_for("the contents tree",
                         lambda: find(frame, lambda n: n.getRole() == pyatspi.ROLE_TREE), timeout=30)
         log(f"window '{frame.name}' ({frame.getRoleName()}), tree '{tree.name}' with {tree.childCount} top-level nodes")
