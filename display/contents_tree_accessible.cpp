@@ -106,7 +106,13 @@ public:
     }
 
     QString text(QAccessible::Text t) const override {
-        if (t != QAccessible::Name || !isValid()) return {};
+        if (!isValid()) return {};
+        // The toolkit has no level attribute to hand on; the nesting of the
+        // items carries it, and the description says it for readers that
+        // speak one node at a time.
+        if (t == QAccessible::Description)
+            return QStringLiteral("第 %1 级").arg(model()->node(m_node).depth + 1);
+        if (t != QAccessible::Name) return {};
         const QByteArray& bytes = model()->node(m_node).text;
         return library::Gbk::fromGbk(
             QByteArrayView(bytes).first(std::min(bytes.size(), kMaxNameBytes)));

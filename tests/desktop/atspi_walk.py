@@ -284,6 +284,8 @@ def inner(reader):
         for child in children(section):
             if child.parent != section:
                 fail(f"'{child.name}' does not name '{section.name}' as its parent")
+            if child.description != "第 2 级":
+                fail(f"'{child.name}' tells its level as '{child.description}'")
 
         # The focus follows the arrow keys: activate the section, press Down,
         # and the first chapter must get the focus, with an event telling so.

@@ -129,6 +129,8 @@ private Q_SLOTS:
         act(a, QStringLiteral("expand"));
         QCOMPARE(childNames(a), (QStringList{QStringLiteral("A1"), QStringLiteral("A2")}));
         QCOMPARE(level(a->child(1)), 3);
+        QCOMPARE(a->child(1)->text(QAccessible::Description), QStringLiteral("第 3 级"));
+        QCOMPARE(section->text(QAccessible::Description), QStringLiteral("第 1 级"));
         QVERIFY(a->child(1)->state().expandable);
         QVERIFY(!a->child(0)->state().expandable);
         // A leaf offers no expanding at all.
