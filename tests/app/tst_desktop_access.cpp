@@ -57,7 +57,9 @@ QString describe(QAccessibleInterface* iface) {
 // the widgets.
 void collectUnnamed(QAccessibleInterface* iface, QStringList& unnamed) {
     if (!iface || iface->state().invisible) return;
-    if (needsName(iface->role()) && iface->text(QAccessible::Name).trimmed().isEmpty())
+    // What takes the keyboard is announced by its name when it does.
+    const bool named = needsName(iface->role()) || iface->state().focusable;
+    if (named && iface->text(QAccessible::Name).trimmed().isEmpty())
         unnamed << describe(iface);
     if (iface->role() == QAccessible::Tree || iface->role() == QAccessible::List ||
         iface->role() == QAccessible::Table)
