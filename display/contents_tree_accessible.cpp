@@ -1,6 +1,5 @@
 #include "display/contents_tree_accessible.h"
 
-#include <QScrollBar>
 #include <QWindow>
 
 #include "display/contents_model.h"
@@ -37,15 +36,26 @@ bool isNode(const ContentsTree* tree, int node) {
     return model && node >= 0 && node < model->nodeCount();
 }
 
-// The visible node under a point on screen, -1 when there is none.
+// The visible node under a point on screen, -1 when there is none. Rows go
+// down the viewport in order, so a binary search over their rectangles finds
+// it whatever the scrolling.
 int nodeAtGlobal(const ContentsTree* tree, QPoint global) {
-    const QWidget* viewport = tree->viewport();
-    const QPoint p = viewport->mapFromGlobal(global);
-    if (!viewport->rect().contains(p) || tree->visibleRowCount() == 0) return -1;
-    const int first = tree->verticalScrollBar()->value();
-    const int height = tree->nodeRect(tree->nodeAtRow(first)).height();
-    if (height <= 0) return -1;
-    return tree->nodeAtRow(first + p.y() / height);
+    const QPoint p = tree->viewport()->mapFromGlobal(global);
+    if (!tree->viewport()->rect().contains(p)) return -1;
+    int low = 0;
+    int high = tree->visibleRowCount() - 1;
+    while (low <= high) {
+        const int mid = low + (high - low) / 2;
+        const int node = tree->nodeAtRow(mid);
+        const QRect rect = tree->nodeRect(node);
+        if (p.y() < rect.top())
+            high = mid - 1;
+        else if (p.y() > rect.bottom())
+            low = mid + 1;
+        else
+            return node;
+    }
+    return -1;
 }
 
 // The child of `ancestor` (-1: the root) on the way down to `node`, or -1.

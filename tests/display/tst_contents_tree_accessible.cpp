@@ -214,6 +214,11 @@ private Q_SLOTS:
         act(last, QStringLiteral("activate"));
         QCOMPARE(m_tree->currentNode(), 99999);
         QVERIFY(!last->state().offscreen);
+        // Scrolled to the end, hit testing still finds the row under a point.
+        const QPoint centre = last->rect().center();
+        QCOMPARE(tree->childAt(centre.x(), centre.y()), last);
+        const QRect above = tree->child(99998)->rect();
+        QCOMPARE(tree->childAt(above.center().x(), above.center().y()), tree->child(99998));
     }
 
     void aHundredThousandLevelsDeep() {
