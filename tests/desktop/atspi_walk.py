@@ -307,6 +307,12 @@ def inner(reader):
         if not first_child.getState().contains(pyatspi.STATE_SELECTED):
             fail(f"'{first_child.name}' has the focus but is not selected")
         log(f"Down moved the focus to '{first_child.name}'; focus events: {focused}")
+        # The chapter's page is shown, and the caption above it is heard
+        # with the chapter's title.
+        wait_for(f"a caption named '{first_child.name}'",
+                 lambda: find(frame, lambda n: n.getRole() == pyatspi.ROLE_LABEL
+                              and n.name == first_child.name), pump=pump)
+        log(f"the page caption reads '{first_child.name}'")
         pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
 
         if reader_proc.poll() is not None:
