@@ -11,21 +11,17 @@ MarqueeStatus::MarqueeStatus(QWidget* parent) : QFrame(parent) {
 
 void MarqueeStatus::setText(const QString& text) {
     m_text = text;
+    // A screen reader reads the whole text, not the part scrolled into view.
+    setAccessibleName(text);
     m_offset = 0;
     update();
 }
 
-void MarqueeStatus::setScrollDelay(int milliseconds) {
-    m_timer.setInterval(milliseconds);
-}
+void MarqueeStatus::setScrollDelay(int milliseconds) { m_timer.setInterval(milliseconds); }
 
-int MarqueeStatus::textWidth() const {
-    return fontMetrics().horizontalAdvance(m_text);
-}
+int MarqueeStatus::textWidth() const { return fontMetrics().horizontalAdvance(m_text); }
 
-QSize MarqueeStatus::sizeHint() const {
-    return QSize(200, fontMetrics().height() + 4);
-}
+QSize MarqueeStatus::sizeHint() const { return QSize(200, fontMetrics().height() + 4); }
 
 // One full pass is the pane's width (coming in) plus the text's width (going
 // out); after it the text stands at the right edge again.

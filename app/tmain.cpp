@@ -18,6 +18,7 @@
 #include "app/settings/product_settings.h"
 #include "app/tabout.h"
 #include "app/temp_folder.h"
+#include "app/window_accessible.h"
 #include "app/window_look.h"
 #include "display/contents_model.h"
 #include "display/contents_tree.h"
@@ -61,6 +62,7 @@ TMain::TMain(Environment environment, QWidget* parent)
       m_query1(m_session),
       m_qrSearchTitle(m_session),
       m_qrSearchContent(m_session) {
+    WindowAccessible::install();
     buildWindow();
     connectHandlers();
     ErrorDisplay::guard(this, [this] { FormCreate(); });
@@ -303,6 +305,7 @@ void TMain::TeThemeSpeedButton23Click() {
 void TMain::setPageCaption(const QString& text) {
     // The caption sizes itself to its text.
     m_ui->Label7->setText(text);
+    m_ui->Label7->setAccessibleName(text);
     m_ui->Label7->adjustSize();
 }
 

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QTabBar>
+#include <QTextBrowser>
 
 #include "app/asset_paths.h"
 #include "app/settings/product_settings.h"
@@ -163,6 +164,10 @@ void WindowLook::apply(Ui::TMain& u) {
     u.ListV_SearchTitle->setColumnWidth(1, 256);
     u.ListV_Content->setColumnWidth(0, 128);
     u.ListV_Content->setColumnWidth(1, 256);
+    // Inside the viewer the page takes the keyboard; it answers to the
+    // viewer's name.
+    for (QTextBrowser* page : u.FrameViewer2->findChildren<QTextBrowser*>())
+        page->setAccessibleName(u.FrameViewer2->accessibleName());
     nameForScreenReaders(window);
 }
 

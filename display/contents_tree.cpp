@@ -10,6 +10,7 @@
 #include <climits>
 
 #include "display/contents_model.h"
+#include "display/contents_tree_accessible.h"
 #include "library/gbk.h"
 
 namespace display {
@@ -34,6 +35,7 @@ int clampToInt(qint64 value) { return int(std::clamp<qint64>(value, INT_MIN / 2,
 }  // namespace
 
 ContentsTree::ContentsTree(QWidget* parent) : QAbstractScrollArea(parent) {
+    ContentsTreeAccessible::install();
     setFocusPolicy(Qt::StrongFocus);
     QPalette look = palette();
     look.setColor(QPalette::Base, QColor(248, 248, 255));
@@ -91,6 +93,7 @@ void ContentsTree::setExpanded(int node, bool expanded) {
         !expanded && node >= 0 && m_current > node && m_current < m_rows.subtreeEnd(node);
     if (!m_rows.setExpanded(node, expanded)) return;
     rowsChanged();
+    Q_EMIT expandedChanged(node, expanded);
     if (holdsCurrent) {
         select(node);
         scrollToNode(node);

@@ -51,6 +51,7 @@ public:
 
 Q_SIGNALS:
     void currentNodeChanged(int node);
+    void expandedChanged(int node, bool expanded);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

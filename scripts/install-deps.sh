@@ -11,6 +11,12 @@ packages=(
     fonts-noto-cjk fonts-wqy-microhei
     xvfb xauth xdg-utils
     libclang-rt-14-dev
+    # typing Chinese: the Qt 6 front end of the input method Chinese desktops use
+    fcitx5-frontend-qt6
+    # the screen reader's view: the accessibility bus and the walk that tests it
+    at-spi2-core dbus-daemon python3-pyatspi gir1.2-atspi-2.0 python3-gi
+    # the Debian package and its checks
+    dpkg-dev appstream desktop-file-utils
 )
 
 missing=()
