@@ -159,10 +159,6 @@ void WindowLook::apply(Ui::TMain& u) {
     u.RzMarqueeStatus1->setScrollDelay(50);
     u.RzMarqueeStatus1->setText(ProductSettings::instance().marquee());
     u.StsNotes->setGlyph(QPixmap(AssetPaths::imageListEntry(6)));
-    u.ListV_SearchTitle->setColumnWidth(0, 128);
-    u.ListV_SearchTitle->setColumnWidth(1, 256);
-    u.ListV_Content->setColumnWidth(0, 128);
-    u.ListV_Content->setColumnWidth(1, 256);
     nameForScreenReaders(window);
 }
 

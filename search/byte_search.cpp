@@ -1,0 +1,121 @@
+#include "search/byte_search.h"
+
+#include <cstring>
+
+#include "library/gbk.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define QM_X86_SEARCH 1
+#endif
+
+namespace search {
+
+namespace {
+
+qsizetype verifyCandidates(const char* text, qsizetype block, unsigned mask, const char* needle,
+                           qsizetype n) {
+    while (mask != 0) {
+        const int bit = __builtin_ctz(mask);
+        const char* at = text + block + bit;
+        // First and last byte matched already.
+        if (n <= 2 || std::memcmp(at + 1, needle + 1, size_t(n - 2)) == 0) return block + bit;
+        mask &= mask - 1;
+    }
+    return -1;
+}
+
+qsizetype findTail(const char* text, qsizetype size, qsizetype from, const char* needle,
+                   qsizetype n) {
+    for (qsizetype i = from; i + n <= size; ++i) {
+        if (text[i] == needle[0] && std::memcmp(text + i, needle, size_t(n)) == 0) return i;
+    }
+    return -1;
+}
+
+#ifdef QM_X86_SEARCH
+// Compares 32 positions at once with the needle's first and last byte and
+// checks the rest only where both agree: few false candidates, and the loop
+// runs at the speed of the memory.
+__attribute__((target("avx2"))) qsizetype findAvx2(const char* text, qsizetype size, qsizetype from,
+                                                   const char* needle, qsizetype n) {
+    const __m256i first = _mm256_set1_epi8(needle[0]);
+    const __m256i last = _mm256_set1_epi8(needle[n - 1]);
+    qsizetype i = from;
+    for (; i + n - 1 + 32 <= size; i += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + n - 1));
+        const unsigned mask = unsigned(_mm256_movemask_epi8(
+            _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
+        if (mask != 0) {
+            const qsizetype hit = verifyCandidates(text, i, mask, needle, n);
+            if (hit >= 0) return hit;
+        }
+    }
+    return findTail(text, size, i, needle, n);
+}
+
+qsizetype findSse2(const char* text, qsizetype size, qsizetype from, const char* needle,
+                   qsizetype n) {
+    const __m128i first = _mm_set1_epi8(needle[0]);
+    const __m128i last = _mm_set1_epi8(needle[n - 1]);
+    qsizetype i = from;
+    for (; i + n - 1 + 16 <= size; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + n - 1));
+        const unsigned mask = unsigned(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        if (mask != 0) {
+            const qsizetype hit = verifyCandidates(text, i, mask, needle, n);
+            if (hit >= 0) return hit;
+        }
+    }
+    return findTail(text, size, i, needle, n);
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+}  // namespace
+
+ByteSearch::ByteSearch(QByteArrayView needle) : m_needle(needle) {}
+
+qsizetype ByteSearch::findBytes(QByteArrayView text, qsizetype from) const {
+    const qsizetype n = m_needle.size();
+    if (from < 0) from = 0;
+    if (n == 0 || from + n > text.size()) return -1;
+    if (n == 1) {
+        const void* hit = std::memchr(text.data() + from, m_needle[0], size_t(text.size() - from));
+        return hit ? static_cast<const char*>(hit) - text.data() : -1;
+    }
+#ifdef QM_X86_SEARCH
+    if (kHasAvx2) return findAvx2(text.data(), text.size(), from, m_needle.data(), n);
+    return findSse2(text.data(), text.size(), from, m_needle.data(), n);
+#else
+    return findTail(text.data(), text.size(), from, m_needle.data(), n);
+#endif
+}
+
+qsizetype ByteSearch::find(QByteArrayView text, qsizetype from) const {
+    qsizetype known = from;
+    for (qsizetype hit = findBytes(text, from); hit >= 0; hit = findBytes(text, hit + 1)) {
+        if (isCharStart(text, known, hit)) return hit;
+        // The hit fell on a trail byte, so the byte before it begins a character.
+        known = hit - 1;
+    }
+    return -1;
+}
+
+bool ByteSearch::isCharStart(QByteArrayView text, qsizetype known, qsizetype pos) {
+    // A byte that cannot lead a character ends one, so the position after it
+    // begins one. Between there and pos only lead-range bytes stand, and
+    // those pair off; an odd count leaves the byte before pos leading a
+    // character that pos completes, unless pos cannot be a trail byte.
+    qsizetype q = pos - 1;
+    while (q >= known && library::Gbk::isLeadByte(uchar(text[q]))) --q;
+    const qsizetype run = pos - 1 - q;
+    if (run % 2 == 0) return true;
+    return pos >= text.size() || !library::Gbk::isTrailByte(uchar(text[pos]));
+}
+
+}  // namespace search
