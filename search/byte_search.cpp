@@ -78,7 +78,16 @@ const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 
 }  // namespace
 
-ByteSearch::ByteSearch(QByteArrayView needle) : m_needle(needle) {}
+ByteSearch::ByteSearch(QByteArrayView needle) : m_needle(needle) {
+    qsizetype pos = 0;
+    qsizetype lastLength = 0;
+    while (pos < needle.size()) {
+        lastLength = library::Gbk::charLength(needle, pos);
+        pos += lastLength;
+    }
+    m_endsWithLoneLead =
+        lastLength == 1 && library::Gbk::isLeadByte(uchar(needle[needle.size() - 1]));
+}
 
 qsizetype ByteSearch::findBytes(QByteArrayView text, qsizetype from) const {
     const qsizetype n = m_needle.size();
@@ -99,9 +108,17 @@ qsizetype ByteSearch::findBytes(QByteArrayView text, qsizetype from) const {
 qsizetype ByteSearch::find(QByteArrayView text, qsizetype from) const {
     qsizetype known = from;
     for (qsizetype hit = findBytes(text, from); hit >= 0; hit = findBytes(text, hit + 1)) {
-        if (isCharStart(text, known, hit)) return hit;
-        // The hit fell on a trail byte, so the byte before it begins a character.
-        known = hit - 1;
+        if (!isCharStart(text, known, hit)) {
+            // The hit fell on a trail byte, so the byte before it begins a character.
+            known = hit - 1;
+            continue;
+        }
+        // A needle ending in a lone lead byte must not take half of a character.
+        const qsizetype end = hit + m_needle.size();
+        if (!m_endsWithLoneLead || end >= text.size() ||
+            !library::Gbk::isTrailByte(uchar(text[end])))
+            return hit;
+        known = hit;
     }
     return -1;
 }

@@ -7,7 +7,8 @@ namespace search {
 // Finding a search text inside GBK bytes at memory speed. The raw search
 // looks at bytes only; isCharStart() then decides whether a hit begins a
 // character, so a text never matches across the halves of two characters
-// (形 inside 中文) nor on a trail byte that looks like ASCII or '\\'.
+// (形 inside 中文) nor on a trail byte that looks like ASCII or '\\', and a
+// hit is whole characters, as LIKE compares them.
 class ByteSearch {
 public:
     explicit ByteSearch(QByteArrayView needle);
@@ -29,6 +30,9 @@ public:
 
 private:
     QByteArrayView m_needle;
+    // Its last byte leads a character but stands alone: a hit must not be
+    // followed by a trail byte, or the match would end inside a character.
+    bool m_endsWithLoneLead = false;
 };
 
 }  // namespace search
