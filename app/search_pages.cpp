@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QKeyEvent>
+#include <QTableView>
 
 #include "display/data_memo.h"
 #include "display/frame_viewer.h"
@@ -52,7 +53,11 @@ SearchPages::SearchPages(Ui::TMain& ui, const library::LibraryPaths& paths,
     for (const auto& [list, model] : {std::pair{ui.ListV_SearchTitle, m_titleResults},
                                       std::pair{ui.ListV_Content, m_contentResults}}) {
         list->setModel(model);
-        list->header()->setStretchLastSection(false);
+        // One line per row, like the list view of a report: rows of one
+        // height are laid out without visiting them, however many there are.
+        list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 4);
+        list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         list->setColumnWidth(0, kTitleColumnWidth);
         list->setColumnWidth(1, kLocationColumnWidth);
         // Enter in the list runs the page's search, as in its box.
@@ -91,7 +96,7 @@ QList<int> SearchPages::changedRows(const QItemSelection& selected,
     return rows;
 }
 
-void SearchPages::showResults(search::ResultModel* model, QTreeView* list,
+void SearchPages::showResults(search::ResultModel* model, QTableView* list,
                               search::ResultList results) {
     if (results.isEmpty()) {
         // Caption and focus stay as they were.

@@ -9,7 +9,7 @@
 #include "search/title_search.h"
 
 class QLineEdit;
-class QTreeView;
+class QTableView;
 class QItemSelection;
 
 namespace Ui {
@@ -55,7 +55,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void showResults(search::ResultModel* model, QTreeView* list, search::ResultList results);
+    void showResults(search::ResultModel* model, QTableView* list, search::ResultList results);
     void openRow(const search::ResultModel* model, int row, library::Query& query,
                  display::DataMemo& carrier, bool last);
 

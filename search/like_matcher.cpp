@@ -26,10 +26,30 @@ QByteArrayView plainInner(const QByteArray& pattern) {
     return QByteArrayView(pattern).sliced(1, end - 1);
 }
 
+QByteArrayView longestLiteral(const QByteArray& pattern) {
+    QByteArrayView best;
+    qsizetype start = 0;
+    qsizetype pos = 0;
+    while (pos <= pattern.size()) {
+        const bool end = pos == pattern.size();
+        const qsizetype length = end ? 1 : library::Gbk::charLength(pattern, pos);
+        if (end || (length == 1 && (pattern[pos] == '%' || pattern[pos] == '_'))) {
+            if (pos - start > best.size())
+                best = QByteArrayView(pattern).sliced(start, pos - start);
+            start = pos + 1;
+        }
+        pos += length;
+    }
+    return best;
+}
+
 }  // namespace
 
 LikeMatcher::LikeMatcher(QByteArray pattern)
-    : m_pattern(std::move(pattern)), m_contained(plainInner(m_pattern)), m_search(m_contained) {}
+    : m_pattern(std::move(pattern)),
+      m_contained(plainInner(m_pattern)),
+      m_required(longestLiteral(m_pattern)),
+      m_search(m_contained) {}
 
 bool LikeMatcher::matches(QByteArrayView title) const {
     if (!m_contained.isEmpty()) return m_search.find(title) >= 0;

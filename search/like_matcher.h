@@ -22,6 +22,10 @@ public:
     // is '%' text '%' with no other wildcard; empty otherwise.
     QByteArrayView containedText() const { return m_contained; }
 
+    // The longest run of characters between wildcards: every match holds it
+    // where a character begins. Empty when the pattern has none.
+    QByteArrayView requiredText() const { return m_required; }
+
     bool matches(QByteArrayView title) const;
 
     // "%" + text + "%": what the title search looks for.
@@ -30,6 +34,7 @@ public:
 private:
     QByteArray m_pattern;
     QByteArrayView m_contained;
+    QByteArrayView m_required;
     ByteSearch m_search;
 };
 

@@ -22,9 +22,13 @@ QByteArrayView TableText::filepath(int record) const {
     return QByteArrayView(m_filepaths).sliced(start, m_filepathEnds[record] - start);
 }
 
-int TableText::recordAtTitleByte(qsizetype pos) const {
-    // The first record whose title (with its NUL) ends after pos.
-    return int(std::lower_bound(m_titleEnds.begin(), m_titleEnds.end(), pos) - m_titleEnds.begin());
+int TableText::recordAtTitleByte(qsizetype pos, int from) const {
+    // The first record whose title (with its NUL) ends at or after pos: a
+    // few steps forward for a near hit, a halving search for a far one.
+    auto it = m_titleEnds.begin() + from;
+    for (int step = 0; step < 8 && it != m_titleEnds.end(); ++step, ++it)
+        if (*it >= pos) return int(it - m_titleEnds.begin());
+    return int(std::lower_bound(it, m_titleEnds.end(), pos) - m_titleEnds.begin());
 }
 
 qint64 TableText::heldBytes() const {

@@ -43,8 +43,9 @@ public:
     // search in one pass. The NUL cannot lead a character, so a character
     // start is never looked for across two titles.
     QByteArrayView titleBytes() const { return m_titles; }
-    // The record whose title holds the byte at `pos` of titleBytes().
-    int recordAtTitleByte(qsizetype pos) const;
+    // The record whose title holds the byte at `pos` of titleBytes(), looked
+    // for from record `from` on (hits come in order).
+    int recordAtTitleByte(qsizetype pos, int from = 0) const;
     // Start of the record's title in titleBytes().
     qsizetype titleStart(int record) const { return record == 0 ? 0 : m_titleEnds[record - 1] + 1; }
 

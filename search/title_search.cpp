@@ -13,20 +13,22 @@ ResultList TitleSearch::run(QByteArrayView text) {
     const LikeMatcher matcher(LikeMatcher::containsPattern(text));
     QList<int> hits;
     const QByteArrayView plain = matcher.containedText();
-    if (!plain.isEmpty() && !plain.contains('\0')) {
-        // One pass over all titles; after a hit the search goes on with the
-        // next title, so each title is listed once.
-        const ByteSearch search(plain);
-        const QByteArrayView all = table.titleBytes();
-        for (qsizetype hit = search.find(all, 0); hit >= 0;) {
-            const int record = table.recordAtTitleByte(hit);
-            hits.append(record);
-            if (record + 1 >= table.recordCount()) break;
-            hit = search.find(all, table.titleStart(record + 1));
-        }
-    } else {
+    const QByteArrayView required = plain.isEmpty() ? matcher.requiredText() : plain;
+    if (required.isEmpty() || required.contains('\0')) {
         for (int record = 0; record < table.recordCount(); ++record)
             if (matcher.matches(table.title(record))) hits.append(record);
+        return ResultList(m_table, std::move(hits));
+    }
+    // One pass over all titles for the text every match holds; after a hit
+    // the search goes on with the next title, so each title is looked at once.
+    const ByteSearch search(required);
+    const QByteArrayView all = table.titleBytes();
+    int record = 0;
+    for (qsizetype hit = search.find(all, 0); hit >= 0;) {
+        record = table.recordAtTitleByte(hit, record);
+        if (!plain.isEmpty() || matcher.matches(table.title(record))) hits.append(record);
+        if (record + 1 >= table.recordCount()) break;
+        hit = search.find(all, table.titleStart(record + 1));
     }
     return ResultList(m_table, std::move(hits));
 }

@@ -121,8 +121,8 @@ void TestMainWindow::components_data() {
     row("Memo_SearchTitle", "display::DataMemo", "", "", R(0, 0, 89, 25));
     row("Memo_searchContent", "display::DataMemo", "", "", R(0, 0, 89, 25));
     row("RzTreeView1", "display::ContentsTree", "", "", {});
-    row("ListV_SearchTitle", "QTreeView", "", "", {});
-    row("ListV_Content", "QTreeView", "", "", {});
+    row("ListV_SearchTitle", "QTableView", "", "", {});
+    row("ListV_Content", "QTableView", "", "", {});
     // Header strip, page area and status bar.
     row("Label10", "QLabel", "", "", R(656, 0, 169, 57));
     row("Label7", "QLabel", "目  录", "", {});

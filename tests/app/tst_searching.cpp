@@ -9,10 +9,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
-#include <QTreeView>
 #include <QtTest>
 
 #include "app/search_pages.h"
@@ -74,8 +74,8 @@ struct Searcher {
         pages = find((QTabWidget*)nullptr, "RzPageControl1");
         titleBox = find((QLineEdit*)nullptr, "E_SearchTitle");
         contentBox = find((QLineEdit*)nullptr, "E_SearchContent");
-        titleList = find((QTreeView*)nullptr, "ListV_SearchTitle");
-        contentList = find((QTreeView*)nullptr, "ListV_Content");
+        titleList = find((QTableView*)nullptr, "ListV_SearchTitle");
+        contentList = find((QTableView*)nullptr, "ListV_Content");
         viewer = find((display::FrameViewer*)nullptr, "FrameViewer2");
         caption = find((QLabel*)nullptr, "Label7");
         tree = find((display::ContentsTree*)nullptr, "RzTreeView1");
@@ -97,13 +97,13 @@ struct Searcher {
         QCoreApplication::sendEvent(box, &commit);
         QTest::keyClick(box, Qt::Key_Return);
     }
-    QStringList column(QTreeView* list, int c) const {
+    QStringList column(QTableView* list, int c) const {
         QStringList out;
         for (int r = 0; r < list->model()->rowCount(); ++r)
             out << list->model()->index(r, c).data().toString();
         return out;
     }
-    void clickRow(QTreeView* list, int row, Qt::KeyboardModifiers modifiers = {}) {
+    void clickRow(QTableView* list, int row, Qt::KeyboardModifiers modifiers = {}) {
         const QRect rect = list->visualRect(list->model()->index(row, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, rect.center());
     }
@@ -135,8 +135,8 @@ struct Searcher {
     QTabWidget* pages;
     QLineEdit* titleBox;
     QLineEdit* contentBox;
-    QTreeView* titleList;
-    QTreeView* contentList;
+    QTableView* titleList;
+    QTableView* contentList;
     display::FrameViewer* viewer;
     QLabel* caption;
     display::ContentsTree* tree;
@@ -182,8 +182,8 @@ void TestSearching::titleSearchByEnter() {
              QStringLiteral("标题"));
     QCOMPARE(s.titleList->model()->headerData(1, Qt::Horizontal).toString(),
              QStringLiteral("位置"));
-    QCOMPARE(s.titleList->header()->sectionSize(0), 128);
-    QCOMPARE(s.titleList->header()->sectionSize(1), 256);
+    QCOMPARE(s.titleList->horizontalHeader()->sectionSize(0), 128);
+    QCOMPARE(s.titleList->horizontalHeader()->sectionSize(1), 256);
     // The first row is selected, focused and in view, and it is open.
     QCOMPARE(QApplication::focusWidget(), s.titleList);
     const QModelIndex first = s.titleList->model()->index(0, 0);
@@ -289,7 +289,7 @@ void TestSearching::noHitShowsErrorPage() {
     s.search(page, QStringLiteral("排序"));
     const QString caption = s.caption->text();
     QLineEdit* box = page == 1 ? s.titleBox : s.contentBox;
-    QTreeView* list = page == 1 ? s.titleList : s.contentList;
+    QTableView* list = page == 1 ? s.titleList : s.contentList;
     // 形 hides in many a 中文-like pair of characters, and is found nowhere whole.
     s.search(page, QStringLiteral("斑马形"));
     QVERIFY2(messages.messages.isEmpty(), qPrintable(messages.texts().join(QLatin1Char('\n'))));
@@ -308,7 +308,7 @@ void TestSearching::emptyBoxClearsTheList() {
     Searcher s(library);
     QVERIFY(s.show());
     s.search(page, QStringLiteral("排序"));
-    QTreeView* list = page == 1 ? s.titleList : s.contentList;
+    QTableView* list = page == 1 ? s.titleList : s.contentList;
     QVERIFY(list->model()->rowCount() > 0);
     const QString caption = s.caption->text();
     const QByteArray shown = s.shownPage();
