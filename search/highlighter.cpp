@@ -53,7 +53,10 @@ qsizetype tagEnd(QByteArrayView page, qsizetype pos) {
 // End of the element whose content is not text: its start tag, content and
 // the start of its end tag, or -1 when the tag at pos opens no such element.
 qsizetype rawElementEnd(QByteArrayView page, qsizetype pos) {
-    for (const QByteArrayView name : {QByteArrayView("script"), QByteArrayView("style")}) {
+    // A title or a text area shows its content as plain text, so a mark there
+    // would be read out as markup.
+    for (const QByteArrayView name : {QByteArrayView("script"), QByteArrayView("style"),
+                                      QByteArrayView("title"), QByteArrayView("textarea")}) {
         if (!startsWithNoCase(page, pos + 1, name)) continue;
         const qsizetype after = pos + 1 + name.size();
         if (after < page.size() && isAsciiLetter(page[after])) continue;

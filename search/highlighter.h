@@ -7,8 +7,8 @@ namespace search {
 
 // Marks every occurrence of the content search's text in a topic page, white
 // on blue. Only the page's text is marked: tags, comments, entities and the
-// content of <script> and <style> are left as they are, so a search for
-// "color" cannot break a style. An occurrence that runs across a tag or an
+// content of <script>, <style>, <title> and <textarea> are left as they are,
+// so a search for "color" cannot break a style. An occurrence that runs across a tag or an
 // entity stays unmarked.
 class Highlighter {
 public:

@@ -51,6 +51,9 @@ void TestHighlighter::highlight_data() {
         << QByteArray("<style>p{color:red}</style><SCRIPT>var color;</SCRIPT>color")
         << QByteArray("color")
         << "<style>p{color:red}</style><SCRIPT>var color;</SCRIPT>" + mark("color");
+    QTest::newRow("not in the page title")
+        << QByteArray("<head><title>color</title></head><p>color</p>") << QByteArray("color")
+        << "<head><title>color</title></head><p>" + mark("color") + "</p>";
     QTest::newRow("a tag whose name starts like style is a tag")
         << QByteArray("<styled>color</styled>") << QByteArray("color")
         << "<styled>" + mark("color") + "</styled>";
