@@ -42,6 +42,23 @@ __attribute__((target("avx2"))) qsizetype findAvx2(const char* text, qsizetype s
     const __m256i first = _mm256_set1_epi8(needle[0]);
     const __m256i last = _mm256_set1_epi8(needle[n - 1]);
     qsizetype i = from;
+    // Two blocks a round while no candidate shows: fewer branches per byte.
+    for (; i + n - 1 + 64 <= size; i += 64) {
+        const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
+        const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + n - 1));
+        const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + 32));
+        const __m256i b1 =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + 32 + n - 1));
+        const __m256i m0 =
+            _mm256_and_si256(_mm256_cmpeq_epi8(a0, first), _mm256_cmpeq_epi8(b0, last));
+        const __m256i m1 =
+            _mm256_and_si256(_mm256_cmpeq_epi8(a1, first), _mm256_cmpeq_epi8(b1, last));
+        if (_mm256_testz_si256(_mm256_or_si256(m0, m1), _mm256_or_si256(m0, m1))) continue;
+        qsizetype hit = verifyCandidates(text, i, unsigned(_mm256_movemask_epi8(m0)), needle, n);
+        if (hit >= 0) return hit;
+        hit = verifyCandidates(text, i + 32, unsigned(_mm256_movemask_epi8(m1)), needle, n);
+        if (hit >= 0) return hit;
+    }
     for (; i + n - 1 + 32 <= size; i += 32) {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + n - 1));
@@ -74,6 +91,29 @@ qsizetype findSse2(const char* text, qsizetype size, qsizetype from, const char*
 }
 
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+
+// The last position in [stop, from] whose byte cannot lead a character, or
+// stop - 1. Chinese text runs long between such bytes, so this looks at 32
+// bytes a time: lead bytes are 0x81..0xFE, that is 1..126 after flipping the
+// top bit and reading the byte as signed.
+__attribute__((target("avx2"))) qsizetype lastNonLeadAvx2(const char* text, qsizetype stop,
+                                                          qsizetype from) {
+    const __m256i flip = _mm256_set1_epi8(char(0x80));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i top = _mm256_set1_epi8(126);
+    qsizetype q = from;
+    while (q - 31 >= stop) {
+        const __m256i x = _mm256_xor_si256(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + q - 31)), flip);
+        const __m256i lead =
+            _mm256_andnot_si256(_mm256_cmpgt_epi8(x, top), _mm256_cmpgt_epi8(x, zero));
+        const unsigned other = ~unsigned(_mm256_movemask_epi8(lead));
+        if (other != 0) return q - 31 + (31 - __builtin_clz(other));
+        q -= 32;
+    }
+    while (q >= stop && library::Gbk::isLeadByte(uchar(text[q]))) --q;
+    return q;
+}
 #endif
 
 }  // namespace
@@ -129,6 +169,12 @@ bool ByteSearch::isCharStart(QByteArrayView text, qsizetype known, qsizetype pos
     // those pair off; an odd count leaves the byte before pos leading a
     // character that pos completes, unless pos cannot be a trail byte.
     qsizetype q = pos - 1;
+    // Most hits are settled within a few bytes.
+    const qsizetype near = qMax(known, pos - 16);
+    while (q >= near && library::Gbk::isLeadByte(uchar(text[q]))) --q;
+#ifdef QM_X86_SEARCH
+    if (q >= known && q == near - 1 && kHasAvx2) q = lastNonLeadAvx2(text.data(), known, q);
+#endif
     while (q >= known && library::Gbk::isLeadByte(uchar(text[q]))) --q;
     const qsizetype run = pos - 1 - q;
     if (run % 2 == 0) return true;

@@ -25,10 +25,15 @@ const QByteArray kLeadSlash = QByteArrayLiteral("\x81\\");
 
 // Bytes from a small alphabet full of traps: lead bytes, trail bytes that
 // are ASCII, the halves of 形 and a byte that is no trail.
-QByteArray trapBytes(QRandomGenerator& rng, int size) {
+QByteArray trapBytes(QRandomGenerator& rng, int size, bool longRuns = false) {
     static const char kAlphabet[] = {'\x81', '\xD0', '\xCE', '\xD6', 'a', '\\', '<', '\xFF'};
     QByteArray out;
-    for (int i = 0; i < size; ++i) out += kAlphabet[rng.bounded(int(sizeof kAlphabet))];
+    for (int i = 0; i < size; ++i) {
+        // Long runs: lead-range bytes with a rare other byte, as in Chinese text.
+        const int pick = longRuns ? (rng.bounded(64) == 0 ? 4 + rng.bounded(4) : rng.bounded(4))
+                                  : rng.bounded(int(sizeof kAlphabet));
+        out += kAlphabet[pick];
+    }
     return out;
 }
 
@@ -109,7 +114,8 @@ void TestByteSearch::agreesWithCharacterWalk() {
     // with lead bytes, ASCII-looking trail bytes and lone bytes mixed.
     QRandomGenerator rng(7);
     for (int round = 0; round < 3000; ++round) {
-        const QByteArray text = trapBytes(rng, rng.bounded(1, 200));
+        const bool longRuns = round % 2 == 1;
+        const QByteArray text = trapBytes(rng, rng.bounded(1, longRuns ? 600 : 200), longRuns);
         const QByteArray needle = trapBytes(rng, rng.bounded(1, 4));
         QCOMPARE(ByteSearch(needle).find(text), wholeCharacterIndex(text, needle));
     }
