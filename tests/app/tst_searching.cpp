@@ -18,6 +18,7 @@
 #include "app/search_pages.h"
 #include "app/settings/product_settings.h"
 #include "display/contents_tree.h"
+#include "display/data_memo.h"
 #include "display/frame_viewer.h"
 #include "library/gbk.h"
 #include "library/library_names.h"
@@ -195,6 +196,11 @@ void TestSearching::titleSearchByEnter() {
     const auto records = s.recordsOf(gbk(kSortTitles[0]));
     QCOMPARE(records.size(), 1);
     QCOMPARE(s.shownPage(), s.prepared(records[0].second));
+    // The page went through the title page's own carrier, byte for byte.
+    auto* carrier = s.main->findChild<display::DataMemo*>(QStringLiteral("Memo_SearchTitle"));
+    QVERIFY(carrier);
+    QCOMPARE(carrier->bytes(), s.shownPage());
+    QVERIFY(s.main->findChild<display::DataMemo*>(QStringLiteral("DBMemo1"))->bytes().isEmpty());
     // Nothing is highlighted on the title page.
     QVERIFY(!s.shownPage().contains(search::Highlighter::kOpenTag.toByteArray()));
     // The tree keeps its selection.
@@ -276,12 +282,18 @@ void TestSearching::sharedTitlesOpenTheirOwnRecords() {
 
 void TestSearching::noHitShowsErrorPage_data() {
     QTest::addColumn<int>("page");
-    QTest::newRow("titles") << 1;
-    QTest::newRow("content") << 2;
+    QTest::addColumn<QString>("text");
+    // 形 hides in many a pair of characters, and is found nowhere whole.
+    QTest::newRow("titles") << 1 << QStringLiteral("斑马形");
+    QTest::newRow("content") << 2 << QStringLiteral("斑马形");
+    // A character GBK cannot write is in no book; it is not searched as '?'.
+    QTest::newRow("titles, no GBK form") << 1 << QStringLiteral("\U0001F600");
+    QTest::newRow("content, no GBK form") << 2 << QStringLiteral("\U0001F600");
 }
 
 void TestSearching::noHitShowsErrorPage() {
     QFETCH(int, page);
+    QFETCH(QString, text);
     Library library;
     MessageCapture messages;
     Searcher s(library);
@@ -290,8 +302,7 @@ void TestSearching::noHitShowsErrorPage() {
     const QString caption = s.caption->text();
     QLineEdit* box = page == 1 ? s.titleBox : s.contentBox;
     QTableView* list = page == 1 ? s.titleList : s.contentList;
-    // 形 hides in many a 中文-like pair of characters, and is found nowhere whole.
-    s.search(page, QStringLiteral("斑马形"));
+    s.search(page, text);
     QVERIFY2(messages.messages.isEmpty(), qPrintable(messages.texts().join(QLatin1Char('\n'))));
     QCOMPARE(list->model()->rowCount(), 0);
     QCOMPARE(s.viewer->currentFile(), libraryFile(library, library::names::kErrorNoticePage));
@@ -299,7 +310,11 @@ void TestSearching::noHitShowsErrorPage() {
     QCOMPARE(QApplication::focusWidget(), box);
 }
 
-void TestSearching::emptyBoxClearsTheList_data() { noHitShowsErrorPage_data(); }
+void TestSearching::emptyBoxClearsTheList_data() {
+    QTest::addColumn<int>("page");
+    QTest::newRow("titles") << 1;
+    QTest::newRow("content") << 2;
+}
 
 void TestSearching::emptyBoxClearsTheList() {
     QFETCH(int, page);
@@ -378,6 +393,8 @@ void TestSearching::contentSearchHighlights() {
                             gbk(QStringLiteral("排序")) +
                             search::Highlighter::kCloseTag.toByteArray();
     QVERIFY(s.shownPage().contains(mark));
+    QCOMPARE(s.main->findChild<display::DataMemo*>(QStringLiteral("Memo_searchContent"))->bytes(),
+             s.shownPage());
     // What is left once the marks are taken out is the record's page.
     QByteArray unmarked = s.shownPage();
     unmarked.replace(mark, gbk(QStringLiteral("排序")));
