@@ -128,17 +128,18 @@ void SearchPages::searchContent() {
 }
 
 void SearchPages::openRow(const search::ResultModel* model, int row, library::Query& query,
-                          display::DataMemo& carrier, bool last) {
+                          display::DataMemo& carrier, bool contentPage) {
     const search::ResultList& results = model->results();
     if (row < 0 || row >= results.size()) return;
     const QByteArray title = results.title(row).toByteArray();
     const QByteArray label = results.label(row).toByteArray();
     const QByteArray text = m_topics.chooseText(
         query, title, label,
-        last ? library::RecordChoice::Match::Last : library::RecordChoice::Match::First);
+        // The content search keeps the last matching record, the title search the first.
+        contentPage ? library::RecordChoice::Match::Last : library::RecordChoice::Match::First);
     query.close();
     QByteArray page = m_topics.rewriteLinks(text);
-    if (last) {
+    if (contentPage) {
         // The box as it reads now, not the text that made the list.
         if (const auto typed = typedBytes(m_ui.E_SearchContent))
             page = search::Highlighter::highlight(page, *typed);

@@ -57,7 +57,7 @@ protected:
 private:
     void showResults(search::ResultModel* model, QTableView* list, search::ResultList results);
     void openRow(const search::ResultModel* model, int row, library::Query& query,
-                 display::DataMemo& carrier, bool last);
+                 display::DataMemo& carrier, bool contentPage);
 
     Ui::TMain& m_ui;
     library::LibraryPaths m_paths;
