@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
@@ -15,6 +16,7 @@
 
 #include "app/error_display.h"
 #include "app/message_box.h"
+#include "app/search_pages.h"
 #include "app/settings/product_settings.h"
 #include "app/tabout.h"
 #include "app/temp_folder.h"
@@ -108,6 +110,9 @@ void TMain::buildWindow() {
 
     m_topics = std::make_unique<display::TopicDisplay>(m_env.paths, *m_ui->FrameViewer2,
                                                        *m_ui->DBMemo1, m_query1);
+    m_search = std::make_unique<SearchPages>(*m_ui, m_env.paths, *m_topics, m_qrSearchTitle,
+                                             m_qrSearchContent,
+                                             [this](const QString& text) { setPageCaption(text); });
 
     m_ui->RzPageControl1->tabBar()->installEventFilter(this);
     m_ui->Label10->installEventFilter(this);
@@ -124,6 +129,15 @@ void TMain::on(Sender* sender, Signal signal, void (TMain::*handler)()) {
     // Every handler reaches the reader's errors through the one display.
     connect(sender, signal, this,
             [this, handler] { ErrorDisplay::guard(this, [&] { (this->*handler)(); }); });
+}
+
+void TMain::onSelectionChange(QAbstractItemView* list, void (TMain::*handler)(int)) {
+    // Each row that lost or gained the selection gets its own call.
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this, handler](const QItemSelection& selected, const QItemSelection& deselected) {
+                for (const int row : SearchPages::changedRows(selected, deselected))
+                    ErrorDisplay::guard(this, [&] { (this->*handler)(row); });
+            });
 }
 
 void TMain::connectHandlers() {
@@ -163,17 +177,21 @@ void TMain::connectHandlers() {
     connect(u.E_SearchTitle, &QLineEdit::returnPressed, u.Button2, &QAbstractButton::click);
     connect(u.E_SearchContent, &QLineEdit::returnPressed, u.Button3, &QAbstractButton::click);
 
-    on(u.ListV_SearchTitle, &QTreeWidget::itemSelectionChanged,
-       &TMain::ListV_SearchTitleSelectItem);
-    on(u.ListV_Content, &QTreeWidget::itemSelectionChanged, &TMain::ListV_ContentSelectItem);
+    onSelectionChange(u.ListV_SearchTitle, &TMain::ListV_SearchTitleSelectItem);
+    onSelectionChange(u.ListV_Content, &TMain::ListV_ContentSelectItem);
     on(u.suiColorBox1, &NamedColorBox::colorChanged, &TMain::suiColorBox1Change);
     on(u.suiColorBox2, &NamedColorBox::colorChanged, &TMain::suiColorBox2Change);
     on(m_timer1, &QTimer::timeout, &TMain::Timer1Timer);
     on(m_popup->actions().at(0), &QAction::triggered, &TMain::MenuItem_CopyClick);
     on(m_popup->actions().at(1), &QAction::triggered, &TMain::N_SelectAllClick);
 
+    // The handler gets the texts the tree's model holds, read once here.
     connect(u.RzTreeView1, &display::ContentsTree::currentNodeChanged, this, [this](int node) {
-        if (node >= 0) ErrorDisplay::guard(this, [&] { RzTreeView1Change(node); });
+        if (node < 0 || node >= m_contents->nodeCount()) return;
+        const library::ContentsNode& item = m_contents->node(node);
+        std::optional<QByteArray> parentText;
+        if (item.parent >= 0) parentText = m_contents->node(item.parent).text;
+        ErrorDisplay::guard(this, [&] { RzTreeView1Change(item.text, parentText); });
     });
     connect(u.FrameViewer2, &display::FrameViewer::progress, this,
             [this](int stage, int percent) { FrameViewerProgress(stage, percent); });
@@ -314,14 +332,8 @@ void TMain::Label10Click() {
     setPageCaption(QStringLiteral("Varnholt介绍"));
 }
 
-void TMain::RzTreeView1Change(int node) {
-    if (node < 0 || node >= m_contents->nodeCount()) return;
-    const auto& item = m_contents->node(node);
-    std::optional<QByteArray> parentText;
-    if (item.parent >= 0) parentText = m_contents->node(item.parent).text;
-    if (m_topics->showNode(item.text, parentText)) {
-        setPageCaption(library::Gbk::fromGbk(item.text));
-    }
+void TMain::RzTreeView1Change(const QByteArray& text, const std::optional<QByteArray>& parentText) {
+    if (m_topics->showNode(text, parentText)) setPageCaption(library::Gbk::fromGbk(text));
 }
 
 // --- stepping and pane state -----------------------------------------------------
@@ -444,13 +456,19 @@ void TMain::FrameViewerProgress(int /*stage*/, int percentDone) {
     m_ui->ProgressBar->repaint();
 }
 
-// Printing, preview and the two searches come with their own units; their
-// buttons are wired to these handlers already.
+// --- searches ------------------------------------------------------------------
+
+void TMain::TeThemeSpeedB_SearchTitleClick() { m_search->searchTitles(); }
+
+void TMain::TeThemeSpeedB_SearchContentClick() { m_search->searchContent(); }
+
+void TMain::ListV_SearchTitleSelectItem(int row) { m_search->openTitleRow(row); }
+
+void TMain::ListV_ContentSelectItem(int row) { m_search->openContentRow(row); }
+
+// Printing and preview come with their own unit; their buttons are wired to
+// these handlers already.
 void TMain::SpeedButton8Click() {}
 void TMain::TeThemeSpeedButton5Click() {}
-void TMain::TeThemeSpeedB_SearchTitleClick() {}
-void TMain::TeThemeSpeedB_SearchContentClick() {}
-void TMain::ListV_SearchTitleSelectItem() {}
-void TMain::ListV_ContentSelectItem() {}
 
 }  // namespace app

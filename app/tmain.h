@@ -10,6 +10,7 @@
 #include "library/query.h"
 #include "library/table_session.h"
 
+class QAbstractItemView;
 class QMenu;
 class QTimer;
 
@@ -25,6 +26,7 @@ class TopicDisplay;
 namespace app {
 
 class NamedColorBox;
+class SearchPages;
 class TAbout;
 
 // The reader's main window. Its handlers are wiring: each reads the widgets
@@ -61,7 +63,8 @@ public:
     void SpeedButton23Click();
     void TeThemeSpeedButton23Click();
     void Label10Click();
-    void RzTreeView1Change(int node);
+    // The selected node's text and its parent's (none for a top-level node).
+    void RzTreeView1Change(const QByteArray& text, const std::optional<QByteArray>& parentText);
     void TeThemeSpeedB_ForeClick();
     void TeThemeSpeedB_BackClick();
     void RzPageControl1Click();
@@ -77,8 +80,10 @@ public:
     void TeThemeSpeedButton5Click();
     void TeThemeSpeedB_SearchTitleClick();
     void TeThemeSpeedB_SearchContentClick();
-    void ListV_SearchTitleSelectItem();
-    void ListV_ContentSelectItem();
+    // `row` gained or lost the selection.
+    void ListV_SearchTitleSelectItem(int row);
+    void ListV_ContentSelectItem(int row);
+    SearchPages* searchPages() const { return m_search.get(); }
 
     // The colour the font-colour dialog opens with: the last one accepted.
     QColor fontDialogColor() const { return m_fontDialogColor; }
@@ -99,6 +104,7 @@ private:
     void setBackgroundFrom(const NamedColorBox* box);
     template <class Sender, class Signal>
     void on(Sender* sender, Signal signal, void (TMain::*handler)());
+    void onSelectionChange(QAbstractItemView* list, void (TMain::*handler)(int));
 
     std::unique_ptr<Ui::TMain> m_ui;
     Environment m_env;
@@ -108,6 +114,7 @@ private:
     library::Query m_qrSearchContent;
     display::ContentsModel* m_contents = nullptr;
     std::unique_ptr<display::TopicDisplay> m_topics;
+    std::unique_ptr<SearchPages> m_search;
     QTimer* m_timer1 = nullptr;
     QMenu* m_popup = nullptr;
     TAbout* m_about = nullptr;

@@ -160,10 +160,6 @@ void WindowLook::apply(Ui::TMain& u) {
     u.RzMarqueeStatus1->setScrollDelay(50);
     u.RzMarqueeStatus1->setText(ProductSettings::instance().marquee());
     u.StsNotes->setGlyph(QPixmap(AssetPaths::imageListEntry(6)));
-    u.ListV_SearchTitle->setColumnWidth(0, 128);
-    u.ListV_SearchTitle->setColumnWidth(1, 256);
-    u.ListV_Content->setColumnWidth(0, 128);
-    u.ListV_Content->setColumnWidth(1, 256);
     // Inside the viewer the page takes the keyboard; it answers to the
     // viewer's name.
     for (QTextBrowser* page : u.FrameViewer2->findChildren<QTextBrowser*>())

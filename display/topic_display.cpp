@@ -2,9 +2,8 @@
 
 #include "display/data_memo.h"
 #include "display/frame_viewer.h"
-#include "display/link_rewriter.h"
-#include "display/record_choice.h"
 #include "library/library_names.h"
+#include "library/link_rewriter.h"
 #include "library/query.h"
 #include "library/statement.h"
 
@@ -18,7 +17,7 @@ TopicDisplay::TopicDisplay(const library::LibraryPaths& paths, FrameViewer& view
       m_viewer(viewer),
       m_memo(memo),
       m_query(query),
-      m_folderInsert(LinkRewriter::folderInsert(m_paths.programFolderText())) {}
+      m_folderInsert(library::LinkRewriter::folderInsert(m_paths.programFolderText())) {}
 
 std::optional<QByteArray> TopicDisplay::sectionPage(QByteArrayView nodeText) {
     // The second section is tested first: a text naming two sections shows
@@ -38,25 +37,41 @@ bool TopicDisplay::showNode(const QByteArray& text, const std::optional<QByteArr
         return false;
     }
 
-    m_query.close();
-    m_query.clearStatement();
-    m_query.setDatabaseName(m_paths.path(names::kDatabaseFolder));
-    m_query.setStatement(library::Statement::titleEquals(text));
-    m_query.open();
-    m_query.first();
-
-    QList<RecordChoice::Record> candidates;
-    for (; !m_query.eof(); m_query.next()) {
-        candidates.append({m_query.fieldByName("filepath"), m_query.fieldByName("file")});
-    }
-    preparePage(RecordChoice::pageText(candidates, parentText), true);
+    const QByteArray page =
+        chooseText(m_query, text, parentText, library::RecordChoice::Match::First);
+    showPage(rewriteLinks(page), m_memo, true);
     m_query.close();
     return true;
 }
 
-void TopicDisplay::preparePage(const QByteArray& page, bool clearFirst) {
-    m_memo.setBytes(LinkRewriter::rewriteLinks(page, m_folderInsert));
-    m_memo.saveToFile(m_topicPageFile);
+QByteArray TopicDisplay::chooseText(library::Query& query, const QByteArray& title,
+                                    const std::optional<QByteArray>& key,
+                                    library::RecordChoice::Match match) const {
+    query.close();
+    query.clearStatement();
+    query.setDatabaseName(m_paths.path(names::kDatabaseFolder));
+    query.setStatement(library::Statement::titleEquals(title));
+    query.open();
+    query.first();
+
+    // Only filepaths decide; the one page chosen is read afterwards, so a
+    // title shared by many long pages costs one page.
+    QList<library::RecordChoice::Record> candidates;
+    for (; !query.eof(); query.next()) candidates.append({query.fieldByName("filepath"), {}});
+    const qsizetype chosen = library::RecordChoice::choose(candidates, key, match);
+    if (chosen < 0) return {};
+    query.first();
+    for (qsizetype i = 0; i < chosen; ++i) query.next();
+    return query.fieldByName("file");
+}
+
+QByteArray TopicDisplay::rewriteLinks(const QByteArray& page) const {
+    return library::LinkRewriter::rewriteLinks(page, m_folderInsert);
+}
+
+void TopicDisplay::showPage(const QByteArray& page, DataMemo& carrier, bool clearFirst) {
+    carrier.setBytes(page);
+    carrier.saveToFile(m_topicPageFile);
     if (clearFirst) m_viewer.clear();
     m_viewer.loadFile(m_topicPageFile);
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "library/library_paths.h"
+#include "library/record_choice.h"
 
 namespace library {
 class Query;
@@ -21,6 +22,7 @@ class FrameViewer;
 // into the topic page file.
 class TopicDisplay {
 public:
+    // `memo` and `query` serve the contents tree; a search brings its own.
     TopicDisplay(const library::LibraryPaths& paths, FrameViewer& viewer, DataMemo& memo,
                  library::Query& query);
 
@@ -35,9 +37,20 @@ public:
     // captions the page with the node's text), false for a section node.
     bool showNode(const QByteArray& text, const std::optional<QByteArray>& parentText);
 
-    // Link rewriting, the topic page file and the load; the search results
-    // use it too, without clearing the viewer first.
-    void preparePage(const QByteArray& page, bool clearFirst);
+    // The byte steps of page preparation, in the order a page goes through
+    // them; a search result inserts its highlight between the last two.
+    //
+    // The page text of the record titled `title` that `key` chooses (the
+    // parent's text or a result's location label), read through `query`:
+    // only the chosen record's page is read. Empty when none is chosen.
+    QByteArray chooseText(library::Query& query, const QByteArray& title,
+                          const std::optional<QByteArray>& key,
+                          library::RecordChoice::Match match) const;
+    // The page made to work from the temp folder.
+    QByteArray rewriteLinks(const QByteArray& page) const;
+    // Writes the page to the topic page file through `carrier` and has the
+    // viewer load that file, cleared first when asked. What every path ends in.
+    void showPage(const QByteArray& page, DataMemo& carrier, bool clearFirst);
 
 private:
     library::LibraryPaths m_paths;

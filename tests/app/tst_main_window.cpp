@@ -129,11 +129,11 @@ void TestMainWindow::components_data() {
         R(144, 8, 49, 24));
     row("Button2", "QPushButton", "", "", R(128, 8, 1, 1));
     row("Button3", "QPushButton", "", "", R(104, 0, 1, 1));
-    row("Memo_SearchTitle", "QPlainTextEdit", "", "", R(0, 0, 89, 25));
-    row("Memo_searchContent", "QPlainTextEdit", "", "", R(0, 0, 89, 25));
+    row("Memo_SearchTitle", "display::DataMemo", "", "", R(0, 0, 89, 25));
+    row("Memo_searchContent", "display::DataMemo", "", "", R(0, 0, 89, 25));
     row("RzTreeView1", "display::ContentsTree", "", "", {});
-    row("ListV_SearchTitle", "QTreeWidget", "", "", {});
-    row("ListV_Content", "QTreeWidget", "", "", {});
+    row("ListV_SearchTitle", "QTableView", "", "", {});
+    row("ListV_Content", "QTableView", "", "", {});
     // Header strip, page area and status bar.
     row("Label10", "QLabel", "", "", R(656, 0, 169, 57));
     row("Label7", "QLabel", "目  录", "", {});

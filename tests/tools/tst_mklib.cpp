@@ -57,7 +57,9 @@ QList<Row> expectedSampleRows() {
         const QString plain = memo ? *memo : mklib::PageText::plainText(page);
         page.replace(QStringLiteral("charset=utf-8"), QStringLiteral("charset=GBK"));
         page.replace(QStringLiteral("charset=\"utf-8\""), QStringLiteral("charset=\"GBK\""));
-        byChain.insert(path, {gbk(title), gbk(path), gbk(page), gbk(plain)});
+        // The filepath is the place followed by ".htm", as the product's tables write it.
+        byChain.insert(path,
+                       {gbk(title), gbk(path + QStringLiteral(".htm")), gbk(page), gbk(plain)});
     }
     QList<Row> rows;
     for (const QString& chain : chains)
@@ -126,7 +128,7 @@ void TestMklib::sampleRecordsRoundTrip() {
 void TestMklib::sampleNodesFindTheirRecords() {
     // Walk the built contents as the reader does: every node other than a
     // section finds, by title and then by its parent's text, the record
-    // whose filepath is its own place.
+    // whose filepath is its own place followed by ".htm".
     const library::ContentsFile::Result contents = library::ContentsFile::parse(
         readBytes(m_sample + QLatin1Char('/') + fromGbk(library::names::kContentsFile)));
     QVERIFY(!contents.error);
@@ -154,7 +156,7 @@ void TestMklib::sampleNodesFindTheirRecords() {
                     chosen = &row;
             QVERIFY2(chosen, place.constData());
         }
-        QCOMPARE(chosen->filepath, place);
+        QCOMPARE(chosen->filepath, place + ".htm");
         ++topics;
     }
     QCOMPARE(topics, int(allRows(m_sample).size()));

@@ -86,14 +86,14 @@ void TestMklibSources::fixtureRecordsAsGiven() {
     QCOMPARE(readBytes(out + QLatin1Char('/') + fromGbk(library::names::kContentsFile)),
              gbk("1-基础 知识篇\r\n\t第一章 数组\r\n\t\t概述\r\n\t第二章 链表\r\n\t\t概述\r\n"));
     const QList<Row> expected = {
-        {gbk("第一章 数组"), gbk("1-基础 知识篇\\第一章 数组"), gbk("<p>数组章</p>\r\n"),
+        {gbk("第一章 数组"), gbk("1-基础 知识篇\\第一章 数组.htm"), gbk("<p>数组章</p>\r\n"),
          gbk("数组章")},
-        {gbk("概述"), gbk("1-基础 知识篇\\第一章 数组\\概述"),
+        {gbk("概述"), gbk("1-基础 知识篇\\第一章 数组\\概述.htm"),
          gbk("<html><head><meta charset=\"GBK\"><title>概述</title></head>\r\n"
              "<body><p>数组&amp;<b>下</b>标</p></body></html>\r\n"),
          gbk("数组&下标")},
-        {gbk("第二章 链表"), gbk("1-基础 知识篇\\第二章 链表"), gbk("<p>章</p>"), gbk("章")},
-        {gbk("概述"), gbk("1-基础 知识篇\\第二章 链表\\概述"), gbk("<p>链表</p>\r\n"),
+        {gbk("第二章 链表"), gbk("1-基础 知识篇\\第二章 链表.htm"), gbk("<p>章</p>"), gbk("章")},
+        {gbk("概述"), gbk("1-基础 知识篇\\第二章 链表\\概述.htm"), gbk("<p>链表</p>\r\n"),
          gbk("自写的正文")},
     };
     QCOMPARE(allRows(out), expected);

@@ -13,6 +13,11 @@ namespace {
 // Alpha fields of the content table hold at most this many bytes.
 constexpr qsizetype kMaxAlphaBytes = 255;
 
+// A topic's filepath: its place followed by ".htm", as the product's tables
+// write it, so that the reader's search lists label it with its place.
+QString filepathOf(const QString& place) { return place + QStringLiteral(".htm"); }
+QString placeOf(const QString& filepath) { return filepath.chopped(4); }
+
 QString quoted(const QString& text) { return QStringLiteral("\u201C%1\u201D").arg(text); }
 
 QString lineList(const ContentsTree& tree, const QList<qsizetype>& nodes) {
@@ -119,7 +124,7 @@ QList<BookRecord> TopicPlacement::place(const ContentsTree& tree, const QList<To
         }
         const qsizetype node = nodeOfTopic(topic, tree, byPlace, byText, diagnostics);
         if (node < 0) continue;
-        if (const qsizetype bytes = GbkCodec::encode(nodes[node].place).size();
+        if (const qsizetype bytes = GbkCodec::encode(filepathOf(nodes[node].place)).size();
             bytes > kMaxAlphaBytes) {
             diagnostics.error(topic.pathWhere(),
                               QStringLiteral("the topic's path takes %1 bytes in GBK; the content "
@@ -144,7 +149,7 @@ QList<BookRecord> TopicPlacement::place(const ContentsTree& tree, const QList<To
         const TopicSource& topic = topics[topicOfNode[i]];
         BookRecord record;
         record.title = GbkCodec::encode(topic.title());
-        record.filepath = GbkCodec::encode(nodes[i].place);
+        record.filepath = GbkCodec::encode(filepathOf(nodes[i].place));
         record.file = GbkCodec::encode(PageText::withGbkCharset(topic.page()));
         record.memo =
             GbkCodec::encode(topic.memo() ? *topic.memo() : PageText::plainText(topic.page()));
@@ -200,7 +205,7 @@ QList<BookRecord> TopicPlacement::place(const ContentsTree& tree, const QList<To
             continue;
         }
         const QString shownPlace =
-            shown < 0 ? QString() : GbkCodec::decode(records[shown].filepath);
+            shown < 0 ? QString() : placeOf(GbkCodec::decode(records[shown].filepath));
         if (own < 0) {
             if (!allTopicsRead) continue;
             diagnostics.warning(

@@ -1,11 +1,10 @@
-#include "display/link_rewriter.h"
-
-#include "library/gbk.h"
-
 #include <QTest>
 #include <QUrl>
 
-using display::LinkRewriter;
+#include "library/gbk.h"
+#include "library/link_rewriter.h"
+
+using library::LinkRewriter;
 
 namespace {
 
@@ -27,21 +26,24 @@ private Q_SLOTS:
     void folderInsertReadsBackThroughUrl();
 };
 
-void TestLinkRewriter::rewrites_data()
-{
+void TestLinkRewriter::rewrites_data() {
     QTest::addColumn<QByteArray>("page");
     QTest::addColumn<QByteArray>("result");
 
-    const QByteArray css = QByteArrayLiteral("<link href=\"web/styles/article.css\" rel=stylesheet>");
-    const QByteArray cssDone = "<link href=\"" + kFolder + "web/styles/article.css\" rel=stylesheet>";
+    const QByteArray css =
+        QByteArrayLiteral("<link href=\"web/styles/article.css\" rel=stylesheet>");
+    const QByteArray cssDone =
+        "<link href=\"" + kFolder + "web/styles/article.css\" rel=stylesheet>";
 
     QTest::newRow("style sheet only") << QByteArray(css + "<img src=\"pics/a.png\">")
                                       << QByteArray(cssDone + "<img src=\"pics/a.png\">");
     QTest::newRow("style sheet twice") << QByteArray(css + css) << QByteArray(cssDone + cssDone);
     QTest::newRow("style sheet other case")
-        << QByteArrayLiteral("<link HREF=\"Web/Styles/article.css\">") << QByteArrayLiteral("<link HREF=\"Web/Styles/article.css\">");
+        << QByteArrayLiteral("<link HREF=\"Web/Styles/article.css\">")
+        << QByteArrayLiteral("<link HREF=\"Web/Styles/article.css\">");
     QTest::newRow("style sheet single quotes")
-        << QByteArrayLiteral("<link href='web/styles/article.css'>") << QByteArrayLiteral("<link href='web/styles/article.css'>");
+        << QByteArrayLiteral("<link href='web/styles/article.css'>")
+        << QByteArrayLiteral("<link href='web/styles/article.css'>");
     QTest::newRow("style sheet with leading ./")
         << QByteArrayLiteral("<link href=\"./web/styles/article.css\">")
         << QByteArrayLiteral("<link href=\"./web/styles/article.css\">");
@@ -54,11 +56,14 @@ void TestLinkRewriter::rewrites_data()
                                   << QByteArray("<img src=\"" + kFolder + ".\\images\\a.png\">");
     QTest::newRow("style sheet and pictures")
         << QByteArray(css + "<img src=\"images/a.png\"><img src=\"./images/b.gif\">")
-        << QByteArray(cssDone + "<img src=\"" + kFolder + "images/a.png\"><img src=\"" + kFolder + "./images/b.gif\">");
+        << QByteArray(cssDone + "<img src=\"" + kFolder + "images/a.png\"><img src=\"" + kFolder +
+                      "./images/b.gif\">");
     QTest::newRow("script and absolute sources follow")
-        << QByteArrayLiteral("<script src=\"js/x.js\"></script><img src=\"images/a.png\"><img src=\"http://h/p.png\">")
-        << QByteArray("<script src=\"" + kFolder + "js/x.js\"></script><img src=\"" + kFolder + "images/a.png\"><img src=\"" +
-                      kFolder + "http://h/p.png\">");
+        << QByteArrayLiteral(
+               "<script src=\"js/x.js\"></script><img src=\"images/a.png\"><img "
+               "src=\"http://h/p.png\">")
+        << QByteArray("<script src=\"" + kFolder + "js/x.js\"></script><img src=\"" + kFolder +
+                      "images/a.png\"><img src=\"" + kFolder + "http://h/p.png\">");
     QTest::newRow("no image form, sources unchanged")
         << QByteArrayLiteral("<img src=\"pics/a.png\"><script src=\"x.js\"></script>")
         << QByteArrayLiteral("<img src=\"pics/a.png\"><script src=\"x.js\"></script>");
@@ -87,32 +92,32 @@ void TestLinkRewriter::rewrites_data()
         << QByteArray("\xCD\xBC\xC6\xAC<img src=\"" + kFolder + "images/a.png\">");
 }
 
-void TestLinkRewriter::rewrites()
-{
+void TestLinkRewriter::rewrites() {
     QFETCH(QByteArray, page);
     QFETCH(QByteArray, result);
     QCOMPARE(LinkRewriter::rewriteLinks(page, kFolder), result);
 }
 
-void TestLinkRewriter::windowsFolder()
-{
+void TestLinkRewriter::windowsFolder() {
     // A folder with backslashes, and an insert that itself holds the source
     // start: what a replacement inserts is not searched again.
     QCOMPARE(LinkRewriter::rewriteLinks(QByteArrayLiteral("<link href=\"web/styles/article.css\">"),
                                         QByteArrayLiteral("C:\\Book\\")),
              QByteArrayLiteral("<link href=\"C:\\Book\\web/styles/article.css\">"));
-    QCOMPARE(LinkRewriter::rewriteLinks(QByteArrayLiteral("<img src=\"images/a\">"), QByteArrayLiteral("src=\"")),
+    QCOMPARE(LinkRewriter::rewriteLinks(QByteArrayLiteral("<img src=\"images/a\">"),
+                                        QByteArrayLiteral("src=\"")),
              QByteArrayLiteral("<img src=\"src=\"images/a\">"));
 }
 
-void TestLinkRewriter::folderInsert_data()
-{
+void TestLinkRewriter::folderInsert_data() {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QByteArray>("insert");
 
     QTest::newRow("ascii") << QStringLiteral("/opt/book/") << QByteArrayLiteral("/opt/book/");
-    QTest::newRow("blank stays") << QStringLiteral("/opt/my book/") << QByteArrayLiteral("/opt/my book/");
-    QTest::newRow("gbk characters as gbk") << QStringLiteral(u"/home/读者/") << QByteArrayLiteral("/home/\xB6\xC1\xD5\xDF/");
+    QTest::newRow("blank stays") << QStringLiteral("/opt/my book/")
+                                 << QByteArrayLiteral("/opt/my book/");
+    QTest::newRow("gbk characters as gbk")
+        << QStringLiteral(u"/home/读者/") << QByteArrayLiteral("/home/\xB6\xC1\xD5\xDF/");
     QTest::newRow("url characters escaped")
         << QStringLiteral("/a%b#c?d\"e&f/") << QByteArrayLiteral("/a%25b%23c%3Fd%22e%26f/");
     QTest::newRow("no gbk form as utf-8")
@@ -120,15 +125,13 @@ void TestLinkRewriter::folderInsert_data()
     QTest::newRow("control character") << QStringLiteral(u"/a\tb/") << QByteArrayLiteral("/a%09b/");
 }
 
-void TestLinkRewriter::folderInsert()
-{
+void TestLinkRewriter::folderInsert() {
     QFETCH(QString, folder);
     QFETCH(QByteArray, insert);
     QCOMPARE(LinkRewriter::folderInsert(folder), insert);
 }
 
-void TestLinkRewriter::folderInsertReadsBackThroughUrl_data()
-{
+void TestLinkRewriter::folderInsertReadsBackThroughUrl_data() {
     QTest::addColumn<QString>("folder");
 
     QTest::newRow("plain") << QStringLiteral("/opt/book/");
@@ -138,13 +141,12 @@ void TestLinkRewriter::folderInsertReadsBackThroughUrl_data()
     QTest::newRow("no gbk form") << QStringLiteral(u"/x/\U0001F600 \u0E01/");
 }
 
-void TestLinkRewriter::folderInsertReadsBackThroughUrl()
-{
+void TestLinkRewriter::folderInsertReadsBackThroughUrl() {
     // The viewer decodes the page from GBK and resolves the source against
     // the page's own file URL; the path must come out as the folder again.
     QFETCH(QString, folder);
-    const QByteArray page = LinkRewriter::rewriteLinks(QByteArrayLiteral("<img src=\"images/a b.png\">"),
-                                                       LinkRewriter::folderInsert(folder));
+    const QByteArray page = LinkRewriter::rewriteLinks(
+        QByteArrayLiteral("<img src=\"images/a b.png\">"), LinkRewriter::folderInsert(folder));
     const QString decoded = library::Gbk::fromGbk(page);
     const qsizetype start = decoded.indexOf(QLatin1String("src=\"")) + 5;
     const QString source = decoded.mid(start, decoded.lastIndexOf(QLatin1Char('"')) - start);

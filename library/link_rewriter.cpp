@@ -1,10 +1,10 @@
-#include "display/link_rewriter.h"
-
-#include "library/gbk.h"
+#include "library/link_rewriter.h"
 
 #include <QStringView>
 
-namespace display {
+#include "library/gbk.h"
+
+namespace library {
 
 namespace {
 
@@ -17,13 +17,11 @@ constexpr QByteArrayView kSourceStart = "src=\"";
 // Bytes of an ASCII character that must not appear as they are inside a
 // double-quoted URL of an HTML page: the quote ends the attribute, '&' starts
 // an entity, '%' '#' '?' change what the URL means, control characters break it.
-bool needsEscape(char32_t c)
-{
+bool needsEscape(char32_t c) {
     return c < 0x20 || c == 0x7F || c == '"' || c == '%' || c == '#' || c == '?' || c == '&';
 }
 
-void appendPercentEncoded(QByteArray& out, QByteArrayView bytes)
-{
+void appendPercentEncoded(QByteArray& out, QByteArrayView bytes) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     for (const char b : bytes) {
         out += '%';
@@ -34,8 +32,7 @@ void appendPercentEncoded(QByteArray& out, QByteArrayView bytes)
 
 }  // namespace
 
-QByteArray LinkRewriter::rewriteLinks(const QByteArray& page, const QByteArray& folderInsert)
-{
+QByteArray LinkRewriter::rewriteLinks(const QByteArray& page, const QByteArray& folderInsert) {
     using library::Gbk;
 
     QByteArray text = page;
@@ -69,8 +66,7 @@ QByteArray LinkRewriter::rewriteLinks(const QByteArray& page, const QByteArray& 
 // so does QUrl::resolved() against the page's file URL; QUrl::fromUserInput()
 // would not, as it takes an absolute path for a file name). Blanks stay as
 // they are: QUrl keeps them in the decoded path.
-QByteArray LinkRewriter::folderInsert(QStringView programFolder)
-{
+QByteArray LinkRewriter::folderInsert(QStringView programFolder) {
     QByteArray out;
     out.reserve(programFolder.size() * 2);
     qsizetype pos = 0;
@@ -102,4 +98,4 @@ QByteArray LinkRewriter::folderInsert(QStringView programFolder)
     return out;
 }
 
-}  // namespace display
+}  // namespace library

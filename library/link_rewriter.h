@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QStringView>
 
-namespace display {
+namespace library {
 
 // Makes a topic page work from the temp folder: its style-sheet link and,
 // when it shows pictures from the library, every double-quoted source
@@ -19,4 +19,4 @@ public:
     static QByteArray folderInsert(QStringView programFolder);
 };
 
-}  // namespace display
+}  // namespace library

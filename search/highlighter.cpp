@@ -1,0 +1,164 @@
+#include "search/highlighter.h"
+
+#include "library/gbk.h"
+#include "search/byte_search.h"
+
+namespace search {
+
+namespace {
+
+using library::Gbk;
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// Whether `page` at `pos` starts with `word`, ASCII letters in either case.
+bool startsWithNoCase(QByteArrayView page, qsizetype pos, QByteArrayView word) {
+    if (pos + word.size() > page.size()) return false;
+    for (qsizetype i = 0; i < word.size(); ++i)
+        if (upper(page[pos + i]) != upper(word[i])) return false;
+    return true;
+}
+
+// Position after the first `close` at or after pos, ASCII case ignored; the
+// end of the page when there is none.
+qsizetype skipPast(QByteArrayView page, qsizetype pos, QByteArrayView close) {
+    for (qsizetype i = pos; i + close.size() <= page.size(); ++i)
+        if (startsWithNoCase(page, i, close)) return i + close.size();
+    return page.size();
+}
+
+// End of a tag starting at '<': after its '>', quoted values skipped. The
+// bytes looked for are all below 0x40, so no trail byte is taken for one.
+qsizetype tagEnd(QByteArrayView page, qsizetype pos) {
+    char quote = 0;
+    for (qsizetype i = pos + 1; i < page.size(); ++i) {
+        const char c = page[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            return i + 1;
+        }
+    }
+    return page.size();
+}
+
+// End of the element whose content is not text: its start tag, content and
+// the start of its end tag, or -1 when the tag at pos opens no such element.
+qsizetype rawElementEnd(QByteArrayView page, qsizetype pos) {
+    // A title or a text area shows its content as plain text, so a mark there
+    // would be read out as markup.
+    for (const QByteArrayView name : {QByteArrayView("script"), QByteArrayView("style"),
+                                      QByteArrayView("title"), QByteArrayView("textarea")}) {
+        if (!startsWithNoCase(page, pos + 1, name)) continue;
+        const qsizetype after = pos + 1 + name.size();
+        if (after < page.size() && isAsciiLetter(page[after])) continue;
+        const qsizetype contentStart = tagEnd(page, pos);
+        const QByteArray close = "</" + name.toByteArray();
+        const qsizetype closeEnd = skipPast(page, contentStart, close);
+        return closeEnd == page.size() ? closeEnd : closeEnd - close.size();
+    }
+    return -1;
+}
+
+// Where the markup starting at pos ends, or pos when no markup starts there.
+qsizetype markupEnd(QByteArrayView page, qsizetype pos) {
+    const char c = page[pos];
+    if (c == '<') {
+        if (startsWithNoCase(page, pos, "<!--")) return skipPast(page, pos + 4, "-->");
+        if (pos + 1 >= page.size()) return pos;
+        const char next = page[pos + 1];
+        if (!isAsciiLetter(next) && next != '/' && next != '!' && next != '?') return pos;
+        const qsizetype raw = rawElementEnd(page, pos);
+        return raw >= 0 ? raw : tagEnd(page, pos);
+    }
+    if (c == '&') {
+        qsizetype i = pos + 1;
+        if (i < page.size() && page[i] == '#') {
+            ++i;
+            const bool hex = i < page.size() && (page[i] == 'x' || page[i] == 'X');
+            if (hex) ++i;
+            const qsizetype digits = i;
+            while (i < page.size() && (hex ? isHexDigit(page[i]) : isDigit(page[i]))) ++i;
+            if (i == digits) return pos;
+        } else {
+            if (i >= page.size() || !isAsciiLetter(page[i])) return pos;
+            while (i < page.size() && (isAsciiLetter(page[i]) || isDigit(page[i]))) ++i;
+        }
+        return i < page.size() && page[i] == ';' ? i + 1 : pos;
+    }
+    return pos;
+}
+
+// Length of the occurrence of `typed` at pos (a character start) inside
+// [pos, end), or 0: single bytes match ignoring ASCII case, double-byte
+// characters exactly, and character by character so that no match ends or
+// begins halfway through one.
+qsizetype matchAt(QByteArrayView page, qsizetype pos, qsizetype end, QByteArrayView typed) {
+    qsizetype p = pos;
+    for (qsizetype t = 0; t < typed.size();) {
+        if (p >= end) return 0;
+        const qsizetype wanted = Gbk::charLength(typed, t);
+        const qsizetype have = Gbk::charLength(page.first(end), p);
+        if (wanted != have) return 0;
+        if (wanted == 1 ? upper(page[p]) != upper(typed[t])
+                        : (page[p] != typed[t] || page[p + 1] != typed[t + 1]))
+            return 0;
+        p += have;
+        t += wanted;
+    }
+    return p - pos;
+}
+
+}  // namespace
+
+QByteArray Highlighter::highlight(const QByteArray& page, QByteArrayView typed) {
+    if (typed.isEmpty() || ByteSearch(typed).find(page) < 0) return page;
+
+    QByteArray out;
+    out.reserve(page.size() + page.size() / 8);
+    const QByteArrayView view(page);
+    const char first = upper(typed[0]);
+    const bool firstIsLetter = isAsciiLetter(typed[0]);
+    qsizetype pos = 0;
+    qsizetype copied = 0;
+    // Text runs lie between pieces of markup; each starts on a character.
+    while (pos < view.size()) {
+        qsizetype runEnd = pos;
+        qsizetype markup = view.size();
+        while (runEnd < view.size()) {
+            const char c = view[runEnd];
+            // A '<' or '&' that opens no markup is text like any other.
+            if ((c == '<' || c == '&') && (markup = markupEnd(view, runEnd)) > runEnd) break;
+            runEnd += Gbk::charLength(view, runEnd);
+        }
+        for (qsizetype i = pos; i < runEnd;) {
+            const char c = view[i];
+            const bool candidate = firstIsLetter ? upper(c) == first : c == typed[0];
+            const qsizetype length = candidate ? matchAt(view, i, runEnd, typed) : 0;
+            if (length > 0) {
+                out.append(view.sliced(copied, i - copied));
+                out.append(kOpenTag);
+                out.append(typed);
+                out.append(kCloseTag);
+                i += length;
+                copied = i;
+            } else {
+                i += Gbk::charLength(view.first(runEnd), i);
+            }
+        }
+        pos = runEnd < view.size() ? markup : view.size();
+    }
+    if (copied == 0) return page;
+    out.append(view.sliced(copied));
+    return out;
+}
+
+}  // namespace search

@@ -1,0 +1,96 @@
+#include "search/table_text.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+#include "library/library_names.h"
+#include "library/query.h"
+#include "library/statement.h"
+
+namespace search {
+
+namespace names = library::names;
+
+QByteArrayView TableText::title(int record) const {
+    const qsizetype start = titleStart(record);
+    return QByteArrayView(m_titles).sliced(start, m_titleEnds[record] - start);
+}
+
+QByteArrayView TableText::filepath(int record) const {
+    const qsizetype start = record == 0 ? 0 : m_filepathEnds[record - 1];
+    return QByteArrayView(m_filepaths).sliced(start, m_filepathEnds[record] - start);
+}
+
+int TableText::recordAtTitleByte(qsizetype pos, int from) const {
+    // The first record whose title (with its NUL) ends at or after pos: a
+    // few steps forward for a near hit, a halving search for a far one.
+    auto it = m_titleEnds.begin() + from;
+    for (int step = 0; step < 8 && it != m_titleEnds.end(); ++step, ++it)
+        if (*it >= pos) return int(it - m_titleEnds.begin());
+    return int(std::lower_bound(it, m_titleEnds.end(), pos) - m_titleEnds.begin());
+}
+
+qint64 TableText::heldBytes() const {
+    qint64 total = m_titles.size() + m_filepaths.size();
+    for (const QByteArray& memo : m_memos) total += memo.size();
+    return total;
+}
+
+QList<TableText::FileStamp> TableText::stampsOf(const library::LibraryPath& databaseFolder) {
+    QList<FileStamp> stamps;
+    for (const QByteArrayView name : {names::kContentTable, names::kMemoFile}) {
+        FileStamp stamp;
+        if (const auto native = databaseFolder.child(name).resolve()) {
+            const QFileInfo info(QFile::decodeName(*native));
+            stamp.path = *native;
+            stamp.size = info.size();
+            stamp.modified = info.fileTime(QFileDevice::FileModificationTime);
+            stamp.changed = info.fileTime(QFileDevice::FileMetadataChangeTime);
+        }
+        stamps.append(stamp);
+    }
+    return stamps;
+}
+
+bool TableText::isCurrent() const { return stampsOf(m_folder) == m_stamps; }
+
+std::shared_ptr<const TableText> TableText::read(library::Query& query,
+                                                 const library::LibraryPath& databaseFolder,
+                                                 Part part, const MemoVisitor& onMemo) {
+    auto text = std::make_shared<TableText>();
+    text->m_part = part;
+    text->m_folder = databaseFolder;
+    // Stamped before reading: a change while reading makes the next search
+    // read again rather than trust a mixture.
+    text->m_stamps = stampsOf(databaseFolder);
+
+    query.close();
+    query.clearStatement();
+    query.setDatabaseName(databaseFolder);
+    query.setStatement(part == Part::Titles ? library::Statement::titleLike("%")
+                                            : library::Statement::contentScan());
+    query.open();
+    query.first();
+    const int count = query.recordCount();
+    text->m_titleEnds.reserve(count);
+    text->m_filepathEnds.reserve(count);
+    if (part == Part::TitlesAndMemos) text->m_memos.reserve(count);
+    for (int record = 0; !query.eof(); query.next(), ++record) {
+        text->m_titles += query.fieldByName("Title");
+        text->m_titleEnds.append(text->m_titles.size());
+        text->m_titles += '\0';
+        text->m_filepaths += query.fieldByName("filepath");
+        text->m_filepathEnds.append(text->m_filepaths.size());
+        if (part == Part::TitlesAndMemos) {
+            text->m_memos.append(query.fieldByName("memo"));
+            if (onMemo) onMemo(record, text->m_memos.constLast());
+        }
+    }
+    query.close();
+    text->m_titles.squeeze();
+    text->m_filepaths.squeeze();
+    return text;
+}
+
+}  // namespace search

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QList>
+#include <functional>
+#include <memory>
+
+#include "library/library_paths.h"
+
+namespace library {
+class Query;
+}
+
+namespace search {
+
+// What the searches keep of the content table between two searches: every
+// record's Title and filepath, and for the content search its memo, all as
+// the table's bytes. It is read once through a query and read again only
+// when the table or its memo file changes on disk.
+class TableText {
+public:
+    enum class Part { Titles, TitlesAndMemos };
+
+    // Reads the table of `databaseFolder` through `query` (closed again after).
+    // Titles: the records a LIKE "%" returns (those with a title).
+    // TitlesAndMemos: every record, as the content scan returns them.
+    // `onMemo` sees each record's memo as it is read, while it is still in
+    // the processor's cache; it may be empty.
+    using MemoVisitor = std::function<void(int record, QByteArrayView memo)>;
+    static std::shared_ptr<const TableText> read(library::Query& query,
+                                                 const library::LibraryPath& databaseFolder,
+                                                 Part part, const MemoVisitor& onMemo = {});
+
+    int recordCount() const { return int(m_titleEnds.size()); }
+    QByteArrayView title(int record) const;
+    QByteArrayView filepath(int record) const;
+    QByteArrayView memo(int record) const { return m_memos.at(record); }
+    bool hasMemos() const { return m_part == Part::TitlesAndMemos; }
+
+    // All titles, each followed by a NUL byte, in record order: one text to
+    // search in one pass. The NUL cannot lead a character, so a character
+    // start is never looked for across two titles.
+    QByteArrayView titleBytes() const { return m_titles; }
+    // The record whose title holds the byte at `pos` of titleBytes(), looked
+    // for from record `from` on (hits come in order).
+    int recordAtTitleByte(qsizetype pos, int from = 0) const;
+    // Start of the record's title in titleBytes().
+    qsizetype titleStart(int record) const { return record == 0 ? 0 : m_titleEnds[record - 1] + 1; }
+
+    // Bytes of text held (titles, filepaths and memos).
+    qint64 heldBytes() const;
+
+    // Whether the table files on disk are still the ones this was read from.
+    bool isCurrent() const;
+
+private:
+    struct FileStamp {
+        QByteArray path;
+        qint64 size = -1;
+        QDateTime modified;
+        QDateTime changed;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static QList<FileStamp> stampsOf(const library::LibraryPath& databaseFolder);
+
+    Part m_part = Part::Titles;
+    library::LibraryPath m_folder;
+    QList<FileStamp> m_stamps;
+    QByteArray m_titles;
+    QList<qsizetype> m_titleEnds;
+    QByteArray m_filepaths;
+    QList<qsizetype> m_filepathEnds;
+    QList<QByteArray> m_memos;
+};
+
+}  // namespace search

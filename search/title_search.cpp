@@ -1,0 +1,36 @@
+#include "search/title_search.h"
+
+#include "search/like_matcher.h"
+
+namespace search {
+
+ResultList TitleSearch::run(QByteArrayView text) {
+    if (!m_table || !m_table->isCurrent()) {
+        m_table.reset();
+        m_table = TableText::read(m_query, m_folder, TableText::Part::Titles);
+    }
+    const TableText& table = *m_table;
+    const LikeMatcher matcher(LikeMatcher::containsPattern(text));
+    QList<int> hits;
+    const QByteArrayView plain = matcher.containedText();
+    const QByteArrayView required = plain.isEmpty() ? matcher.requiredText() : plain;
+    if (required.isEmpty() || required.contains('\0')) {
+        for (int record = 0; record < table.recordCount(); ++record)
+            if (matcher.matches(table.title(record))) hits.append(record);
+        return ResultList(m_table, std::move(hits));
+    }
+    // One pass over all titles for the text every match holds; after a hit
+    // the search goes on with the next title, so each title is looked at once.
+    const ByteSearch search(required);
+    const QByteArrayView all = table.titleBytes();
+    int record = 0;
+    for (qsizetype hit = search.find(all, 0); hit >= 0;) {
+        record = table.recordAtTitleByte(hit, record);
+        if (!plain.isEmpty() || matcher.matches(table.title(record))) hits.append(record);
+        if (record + 1 >= table.recordCount()) break;
+        hit = search.find(all, table.titleStart(record + 1));
+    }
+    return ResultList(m_table, std::move(hits));
+}
+
+}  // namespace search
