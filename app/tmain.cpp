@@ -27,6 +27,7 @@
 #include "library/error.h"
 #include "library/gbk.h"
 #include "library/library_names.h"
+#include "print/topic_printing.h"
 #include "ui_tmain.h"
 
 namespace app {
@@ -106,6 +107,10 @@ void TMain::buildWindow() {
 
     m_topics = std::make_unique<display::TopicDisplay>(m_env.paths, *m_ui->FrameViewer2,
                                                        *m_ui->DBMemo1, m_query1);
+    m_printing = std::make_unique<print::TopicPrinting>(print::TopicPrinting::Environment{
+        m_ui->FrameViewer2, m_ui->FrameViewer1, [this] { return topicPageFile(); },
+        [this](const QString& text) { MessageBox::information(this, text); },
+        [this] { ErrorDisplay::guard(this, [this] { TeThemeSpeedButton5Click(); }); }});
 
     m_ui->RzPageControl1->tabBar()->installEventFilter(this);
     m_ui->Label10->installEventFilter(this);
@@ -437,10 +442,14 @@ void TMain::FrameViewerProgress(int /*stage*/, int percentDone) {
     m_ui->ProgressBar->repaint();
 }
 
-// Printing, preview and the two searches come with their own units; their
-// buttons are wired to these handlers already.
-void TMain::SpeedButton8Click() {}
-void TMain::TeThemeSpeedButton5Click() {}
+// --- printing and preview --------------------------------------------------------
+
+void TMain::SpeedButton8Click() { m_printing->preview(this); }
+
+void TMain::TeThemeSpeedButton5Click() { m_printing->print(this); }
+
+// The two searches come with their own units; their buttons are wired to
+// these handlers already.
 void TMain::TeThemeSpeedB_SearchTitleClick() {}
 void TMain::TeThemeSpeedB_SearchContentClick() {}
 void TMain::ListV_SearchTitleSelectItem() {}
