@@ -60,6 +60,10 @@ TPreviewForm::TPreviewForm(QWidget* owner, bool& abort, QTextBrowser& viewer, QP
         panel->setPalette(white);
     }
     u.ScrollBox1->viewport()->setAutoFillBackground(true);
+    // The bars come only with a page larger than the view; the first pass
+    // then sees the whole client area.
+    u.ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    u.ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     u.ZoomBox->setCurrentIndex(preview::FitToPage);
     u.UnitsBox->setCurrentIndex(0);
@@ -306,7 +310,12 @@ bool TPreviewForm::eventFilter(QObject* watched, QEvent* e) {
         PB1MouseDown(mouse->position(), mouse->buttons() | mouse->button());
         return true;
     }
-    if (watched == u.ScrollBox1 && e->type() == QEvent::Resize) ScrollBox1Resize();
+    if (watched == u.ScrollBox1 && e->type() == QEvent::Resize) {
+        // The pass needs the client area that this resize gives the box.
+        static_cast<QObject*>(u.ScrollBox1)->event(e);
+        ScrollBox1Resize();
+        return true;
+    }
     // The mouse-up runs before the button's own click, which follows for the
     // left button once the button is down.
     if (watched == u.OnePageBut && e->type() == QEvent::MouseButtonRelease &&

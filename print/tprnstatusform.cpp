@@ -30,7 +30,8 @@ TPrnStatusForm::TPrnStatusForm(QWidget* parent)
 TPrnStatusForm::~TPrnStatusForm() = default;
 
 bool TPrnStatusForm::runPreviewRendering(QTextBrowser& viewer, QPrinter& printer,
-                                         PageStore& store) {
+                                         PageStore& store, Renderer renderer) {
+    m_renderer = renderer ? std::move(renderer) : Renderer(&renderPreviewPages);
     m_viewer = &viewer;
     m_printer = &printer;
     m_store = &store;
@@ -52,7 +53,7 @@ bool TPrnStatusForm::runPreviewRendering(QTextBrowser& viewer, QPrinter& printer
 void TPrnStatusForm::startRendering() {
     m_rendering = true;
     try {
-        renderPreviewPages(*m_viewer, *m_printer, *m_store);
+        m_renderer(*m_viewer, *m_printer, *m_store);
     } catch (...) {
         // The window must close whatever happened, or the program would sit
         // in an invisible modal loop; the error goes on after it.

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <exception>
+#include <functional>
 #include <memory>
 
 class QPrinter;
@@ -30,7 +31,9 @@ public:
     // Renders the viewer's pages into the store and returns whether the
     // reader cancelled (the abort flag). An error while rendering closes the
     // window with the cancel result and is then thrown on.
-    bool runPreviewRendering(QTextBrowser& viewer, QPrinter& printer, PageStore& store);
+    using Renderer = std::function<void(QTextBrowser&, QPrinter&, PageStore&)>;
+    bool runPreviewRendering(QTextBrowser& viewer, QPrinter& printer, PageStore& store,
+                             Renderer renderer = {});
 
     void CancelButtonClick();
     bool cancelled() const { return m_cancelled; }
@@ -51,6 +54,7 @@ private:
     QTextBrowser* m_viewer = nullptr;
     QPrinter* m_printer = nullptr;
     PageStore* m_store = nullptr;
+    Renderer m_renderer;
     bool m_cancelled = false;
     bool m_rendering = false;
     std::exception_ptr m_failure;

@@ -103,6 +103,8 @@ void renderPreviewPages(QTextBrowser& view, QPrinter& printer, PageStore& store)
                  painter.end();
                  store.append(std::move(picture));
              });
+    // A document without pages has no page to take a size from.
+    if (store.pageCount() == 0) store.setGeometry({});
 }
 
 }  // namespace print

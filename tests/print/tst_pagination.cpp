@@ -106,11 +106,22 @@ void TestPagination::storeHoldsThePrintersGeometry() {
     QVERIFY(qAbs(g.physicalWidth - qRound(210 / 25.4 * g.resolutionX)) <= g.resolutionX / 50);
     QVERIFY(qAbs(g.physicalHeight - qRound(297 / 25.4 * g.resolutionY)) <= g.resolutionY / 50);
     QCOMPARE(store.pageCount(), 1);
-    // The page is drawn from the printable area's corner plus the left margin.
-    const QRect drawn = store.page(0).boundingRect();
-    const int margin = qRound(2.0 / 2.54 * g.resolutionX);
-    QVERIFY2(qAbs(drawn.left() - margin) < g.resolutionX / 20,
-             qPrintable(QStringLiteral("%1 vs %2").arg(drawn.left()).arg(margin)));
+    // The page is drawn from the printable area's corner plus the left
+    // margin: the first ink on a tenth-size replay lies 2 cm in.
+    QImage image(g.printableWidth / 10, g.printableHeight / 10, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.scale(0.1, 0.1);
+        painter.drawPicture(0, 0, store.page(0));
+    }
+    int firstInk = image.width();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < firstInk; ++x)
+            if (qGray(image.pixel(x, y)) < 128) firstInk = x;
+    const double margin = 2.0 / 2.54 * g.resolutionX / 10;
+    QVERIFY2(firstInk >= margin - 1 && firstInk <= margin + 4,
+             qPrintable(QStringLiteral("%1 vs %2").arg(firstInk).arg(margin)));
 
     printer->setPageOrientation(QPageLayout::Landscape);
     print::renderPreviewPages(view, *printer, store);
