@@ -76,6 +76,9 @@ void TopicPrinting::print(QWidget* parent) {
     QTextBrowser* view = m_env.shown->activeViewer();
     if (!view) return;
     setPrintMargins(*view, kPrintMargins);
+    // The job carries the topic's title, as the queue and its output file show it.
+    const QString title = m_env.shown->documentTitle();
+    printer.setDocName(title.isEmpty() ? QStringLiteral("Quillmere") : title);
     if (!PrintDialog::execute(printer, parent)) return;
     if (printer.printRange() != QPrinter::AllPages) {
         printPages(*view, printer, printer.fromPage(), printer.toPage());
