@@ -11,6 +11,8 @@ packages=(
     fonts-noto-cjk fonts-wqy-microhei
     xvfb xauth xdg-utils
     libclang-rt-14-dev
+    # printing: the print system, a PDF queue for the tests, and poppler to read what it wrote
+    cups printer-driver-cups-pdf poppler-utils
 )
 
 missing=()
