@@ -2,10 +2,13 @@
 
 #include <QList>
 #include <QPicture>
+#include <memory>
 
 class QPrinter;
 
 namespace print {
+
+class Pagination;
 
 // Where the printer puts a page, in printer pixels: its resolution, the
 // whole sheet and the offset of the printable area on it.
@@ -23,23 +26,35 @@ struct PageGeometry {
     bool isEmpty() const { return resolutionX <= 0 || resolutionY <= 0; }
 };
 
-// The recorded pages of a document as the printer will get them, so that a
-// preview replays them at any zoom without laying the document out again.
-// Each page is drawn in printer pixels with (0, 0) at the top-left of the
-// printable area.
+// The pages of a document as the printer will get them, so that a preview
+// replays them at any zoom without laying the document out again. Each page
+// is a picture drawn in printer pixels with (0, 0) at the top-left of the
+// printable area. The store keeps the laid-out document its pages come from
+// and records a page's picture the first time it is asked for: opening a
+// long document costs its layout, not the drawing of every page.
 class PageStore {
 public:
+    PageStore();
+    ~PageStore();
+
     const PageGeometry& geometry() const { return m_geometry; }
     void setGeometry(const PageGeometry& geometry) { m_geometry = geometry; }
 
-    int pageCount() const { return int(m_pages.size()); }
-    const QPicture& page(int index) const { return m_pages.at(index); }
-    void append(QPicture page) { m_pages.append(std::move(page)); }
-    void clear() { m_pages.clear(); }
+    int pageCount() const { return m_count; }
+    const QPicture& page(int index) const;
+
+    // Drops the pages and takes them from this laid-out document from now on.
+    void setSource(std::shared_ptr<const Pagination> source);
+    // One more page of the source is complete.
+    void addPage();
+    void clear();
 
 private:
     PageGeometry m_geometry;
-    QList<QPicture> m_pages;
+    std::shared_ptr<const Pagination> m_source;
+    int m_count = 0;
+    mutable QList<QPicture> m_pictures;
+    mutable QList<bool> m_recorded;
 };
 
 }  // namespace print

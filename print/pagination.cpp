@@ -34,11 +34,12 @@ void processPending(QEventLoop::ProcessEventsFlags pending) {
 
 Pagination::Pagination(const QTextDocument& source, const PageGeometry& geometry,
                        const PrintMargins& margins)
-    // The copy's parent is the source's own: pictures and style sheets are
-    // asked for through the same view that found them for the screen.
     : m_document(source.clone(source.parent())) {
     ++g_layouts;
-    if (geometry.isEmpty()) return;
+    if (geometry.isEmpty()) {
+        m_complete = true;
+        return;
+    }
     const double dpi = layoutDpi();
     m_scaleX = geometry.resolutionX / dpi;
     m_scaleY = geometry.resolutionY / dpi;
@@ -55,15 +56,44 @@ Pagination::Pagination(const QTextDocument& source, const PageGeometry& geometry
     m_document->rootFrame()->setFrameFormat(root);
     m_document->setDocumentMargin(0);
     m_document->setPageSize(m_body);
-    m_pageCount = m_document->isEmpty() ? 0 : m_document->pageCount();
+    m_next = m_document->rootFrame()->begin();
+    m_complete = m_document->isEmpty();
 }
 
 Pagination::~Pagination() { delete m_document.data(); }
 
 int Pagination::layoutsMade() { return g_layouts.load(); }
 
+bool Pagination::layOutThrough(int number) {
+    if (!m_document) return false;
+    // Asking for the place of the next part of the document lays it out, and
+    // everything before it; a part that reaches below the page means the
+    // page holds all it will hold.
+    const qreal pageEnd = number * m_body.height();
+    QAbstractTextDocumentLayout* layout = m_document->documentLayout();
+    while (!m_complete && m_laidOutTo <= pageEnd) {
+        if (m_next.atEnd()) {
+            m_complete = true;
+            break;
+        }
+        const QRectF part = m_next.currentFrame()
+                                ? layout->frameBoundingRect(m_next.currentFrame())
+                                : layout->blockBoundingRect(m_next.currentBlock());
+        m_laidOutTo = qMax(m_laidOutTo, part.bottom());
+        ++m_next;
+    }
+    // Content reaches past the page, so the page exists; at the document's
+    // end the layout is whole and knows its pages.
+    return !m_complete || number <= pageCount();
+}
+
+int Pagination::pageCount() {
+    if (!m_document || m_document->isEmpty() || m_body.isEmpty()) return 0;
+    return m_document->pageCount();
+}
+
 void Pagination::drawPage(int index, QPainter& painter) const {
-    if (index < 0 || index >= m_pageCount) return;
+    if (!m_document || index < 0) return;
     painter.save();
     painter.scale(m_scaleX, m_scaleY);
     painter.translate(m_origin);
@@ -77,10 +107,10 @@ void Pagination::drawPage(int index, QPainter& painter) const {
     painter.restore();
 }
 
-int runPages(const QTextDocument& source, const PageGeometry& geometry,
-             const PrintMargins& margins, int first, int last, QObject* sender,
-             const PageEvent& event, QEventLoop::ProcessEventsFlags pending,
-             const std::function<void(const Pagination&, int index)>& page) {
+int runPages(const QTextDocument& source, const PageGeometry& geometry, const PrintMargins& margins,
+             int first, int last, QObject* sender, const PageEvent& event,
+             QEventLoop::ProcessEventsFlags pending,
+             const std::function<void(const std::shared_ptr<Pagination>&, int index)>& page) {
     bool stop = false;
     auto raise = [&](int number) {
         processPending(pending);
@@ -88,11 +118,11 @@ int runPages(const QTextDocument& source, const PageGeometry& geometry,
     };
     raise(0);
     if (stop) return 0;
-    const Pagination pagination(source, geometry, margins);
-    const int from = qMax(1, first);
-    const int to = qMin(last, pagination.pageCount());
+    const auto pagination = std::make_shared<Pagination>(source, geometry, margins);
     int handed = 0;
-    for (int number = from; number <= to; ++number) {
+    for (int number = 1; number <= last; ++number) {
+        if (!pagination->layOutThrough(number)) break;
+        if (number < first) continue;
         page(pagination, number - 1);
         ++handed;
         raise(number);

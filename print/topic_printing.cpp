@@ -102,8 +102,8 @@ void TopicPrinting::preview(QWidget* owner) {
     PrintMargins margins = kPrintMargins;
     margins.left = kPreviewMarginLeft;
     setPrintMargins(*view, margins);
-    const auto form = std::make_unique<TPreviewForm>(owner, abort, *view, printer,
-                                                     m_env.printCommand);
+    const auto form =
+        std::make_unique<TPreviewForm>(owner, abort, *view, printer, m_env.printCommand);
     if (!abort) form->exec();
 }
 

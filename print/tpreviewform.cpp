@@ -54,7 +54,8 @@ TPreviewForm::TPreviewForm(QWidget* owner, bool& abort, QTextBrowser& viewer, QP
     QPalette backdrop = u.ContainPanel->palette();
     backdrop.setColor(QPalette::Window, palette().color(QPalette::Dark));
     u.ContainPanel->setPalette(backdrop);
-    for (QWidget* panel : {static_cast<QWidget*>(u.PagePanel), static_cast<QWidget*>(u.PagePanel2)}) {
+    for (QWidget* panel :
+         {static_cast<QWidget*>(u.PagePanel), static_cast<QWidget*>(u.PagePanel2)}) {
         QPalette white = panel->palette();
         white.setColor(QPalette::Window, Qt::white);
         panel->setPalette(white);
@@ -103,9 +104,9 @@ void TPreviewForm::connectHandlers() {
     // of the lists run none.
     connect(u.ZoomBox, &QComboBox::activated, this, &TPreviewForm::ZoomBoxChange);
     connect(u.UnitsBox, &QComboBox::activated, this, &TPreviewForm::UnitsBoxChange);
-    for (QObject* watched : {static_cast<QObject*>(u.PB1), static_cast<QObject*>(u.PB2),
-                             static_cast<QObject*>(u.ScrollBox1),
-                             static_cast<QObject*>(u.OnePageBut)})
+    for (QObject* watched :
+         {static_cast<QObject*>(u.PB1), static_cast<QObject*>(u.PB2),
+          static_cast<QObject*>(u.ScrollBox1), static_cast<QObject*>(u.OnePageBut)})
         watched->installEventFilter(this);
 }
 
@@ -147,8 +148,7 @@ bool TPreviewForm::event(QEvent* e) {
         m_ui->HintLabel->setText(static_cast<QStatusTipEvent*>(e)->tip());
         return true;
     }
-    if (e->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
         m_ui->CloseBut->click();
         return true;
     }
@@ -254,7 +254,8 @@ void TPreviewForm::ScrollBox1Resize() {
     u.PagePanel2->setVisible(layout.page2Visible);
     u.PagePanel2->setGeometry(layout.page2);
     u.ContainPanel->resize(layout.contain);
-    const Qt::ScrollBarPolicy bars = layout.scrollBars ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    const Qt::ScrollBarPolicy bars =
+        layout.scrollBars ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
     u.ScrollBox1->setHorizontalScrollBarPolicy(bars);
     u.ScrollBox1->setVerticalScrollBarPolicy(bars);
     m_zoom = zoom;

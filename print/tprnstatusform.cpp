@@ -29,8 +29,8 @@ TPrnStatusForm::TPrnStatusForm(QWidget* parent)
 
 TPrnStatusForm::~TPrnStatusForm() = default;
 
-bool TPrnStatusForm::runPreviewRendering(QTextBrowser& viewer, QPrinter& printer,
-                                         PageStore& store, Renderer renderer) {
+bool TPrnStatusForm::runPreviewRendering(QTextBrowser& viewer, QPrinter& printer, PageStore& store,
+                                         Renderer renderer) {
     m_renderer = renderer ? std::move(renderer) : Renderer(&renderPreviewPages);
     m_viewer = &viewer;
     m_printer = &printer;

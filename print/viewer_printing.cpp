@@ -2,7 +2,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
-#include <QPicture>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QStyle>
@@ -48,7 +47,9 @@ void setPrintMargins(QTextBrowser& view, const PrintMargins& margins) {
     stateFor(view).margins = margins;
 }
 
-void setPageEvent(QTextBrowser& view, PageEvent event) { stateFor(view).pageEvent = std::move(event); }
+void setPageEvent(QTextBrowser& view, PageEvent event) {
+    stateFor(view).pageEvent = std::move(event);
+}
 
 int horizontalOverflow(const display::FrameViewer& viewer) {
     QTextBrowser* view = viewer.activeViewer();
@@ -72,16 +73,17 @@ void printPages(QTextBrowser& view, QPrinter& printer, int first, int last) {
     bool started = false;
     try {
         runPages(*view.document(), geometry, state.margins, first, last, &view, state.pageEvent,
-             QEventLoop::ExcludeUserInputEvents, [&](const Pagination& pages, int index) {
-                 if (!started) {
-                     if (!painter.begin(&printer))
+                 QEventLoop::ExcludeUserInputEvents,
+                 [&](const std::shared_ptr<Pagination>& pages, int index) {
+                     if (!started) {
+                         if (!painter.begin(&printer))
+                             throw library::Error(QStringLiteral("Printing failed"));
+                         started = true;
+                     } else if (!printer.newPage()) {
                          throw library::Error(QStringLiteral("Printing failed"));
-                     started = true;
-                 } else if (!printer.newPage()) {
-                     throw library::Error(QStringLiteral("Printing failed"));
-                 }
-                 pages.drawPage(index, painter);
-             });
+                     }
+                     pages->drawPage(index, painter);
+                 });
     } catch (...) {
         // A job cut short is withdrawn, not sent half printed.
         if (started) printer.abort();
@@ -96,12 +98,9 @@ void renderPreviewPages(QTextBrowser& view, QPrinter& printer, PageStore& store)
     store.setGeometry(geometry);
     ViewState& state = stateFor(view);
     runPages(*view.document(), geometry, state.margins, 1, INT_MAX, &view, state.pageEvent,
-             QEventLoop::AllEvents, [&](const Pagination& pages, int index) {
-                 QPicture picture;
-                 QPainter painter(&picture);
-                 pages.drawPage(index, painter);
-                 painter.end();
-                 store.append(std::move(picture));
+             QEventLoop::AllEvents, [&](const std::shared_ptr<Pagination>& pages, int index) {
+                 if (index == 0) store.setSource(pages);
+                 store.addPage();
              });
     // A document without pages has no page to take a size from.
     if (store.pageCount() == 0) store.setGeometry({});

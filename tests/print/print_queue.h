@@ -47,11 +47,12 @@ inline QString waitForJobOutput(const QDateTime& since, int timeoutMs = 90000) {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < timeoutMs) {
-        const bool idle = run(QStringLiteral("lpstat"), {QStringLiteral("-o"), kQueue}).trimmed().isEmpty();
+        const bool idle =
+            run(QStringLiteral("lpstat"), {QStringLiteral("-o"), kQueue}).trimmed().isEmpty();
         if (idle) {
-            const QFileInfoList files = QDir(queueOutputFolder())
-                                            .entryInfoList({QStringLiteral("*.pdf")}, QDir::Files,
-                                                           QDir::Time);
+            const QFileInfoList files =
+                QDir(queueOutputFolder())
+                    .entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
             for (const QFileInfo& file : files)
                 if (file.lastModified() >= since.addSecs(-1)) return file.filePath();
         }
@@ -88,9 +89,10 @@ inline QString pdfText(const QString& file) {
 // The words of the first page with their boxes, in points from the sheet's
 // top-left corner.
 inline QList<QRectF> pdfWords(const QString& file) {
-    const QString html = run(QStringLiteral("pdftotext"),
-                             {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
-                              QStringLiteral("-l"), QStringLiteral("1"), file, QStringLiteral("-")});
+    const QString html =
+        run(QStringLiteral("pdftotext"),
+            {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+             QStringLiteral("-l"), QStringLiteral("1"), file, QStringLiteral("-")});
     QList<QRectF> words;
     const QRegularExpression word(QStringLiteral(
         "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\""));

@@ -18,9 +18,7 @@ private Q_SLOTS:
     void printShowsAnError();
 };
 
-void TestNoPrinter::initTestCase() {
-    QVERIFY(QPrinterInfo::availablePrinterNames().isEmpty());
-}
+void TestNoPrinter::initTestCase() { QVERIFY(QPrinterInfo::availablePrinterNames().isEmpty()); }
 
 void TestNoPrinter::previewSaysNoDevice() {
     fixture::Library library;

@@ -73,6 +73,10 @@ void TestPagination::pageEventRunsFromZeroToTheLastPage() {
     print::PageStore store;
     print::renderPreviewPages(view, *printer, store);
     QVERIFY(store.pageCount() > 3);
+    // Laid out page by page, the pages are those of the whole layout.
+    QCOMPARE(store.pageCount(),
+             print::Pagination(*view.document(), store.geometry(), print::printMargins(view))
+                 .pageCount());
     QList<int> expected{0};
     for (int p = 1; p <= store.pageCount(); ++p) expected << p;
     QCOMPARE(raised, expected);
@@ -179,8 +183,9 @@ void TestPagination::printPagesPrintsTheRange() {
     info.start(QStringLiteral("pdfinfo"), {file});
     QVERIFY(info.waitForFinished(30000));
     const QString text = QString::fromUtf8(info.readAllStandardOutput());
-    QVERIFY2(text.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(expectedPages))),
-             qPrintable(text));
+    QVERIFY2(
+        text.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(expectedPages))),
+        qPrintable(text));
 }
 
 QTEST_MAIN(TestPagination)

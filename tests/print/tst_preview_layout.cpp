@@ -84,8 +84,8 @@ void TestPreviewLayout::layoutPass_data() {
         << 0.5 << false << QSize(800, 500) << kA4 << QRect(201, 10, 396, 561) << QPoint(617, 10)
         << QSize(799, 581) << true;
     QTest::newRow("quarter, centred both ways")
-        << 0.25 << false << QSize(800, 500) << kA4 << QRect(300, 109, 198, 280)
-        << QPoint(518, 109) << QSize(799, 499) << false;
+        << 0.25 << false << QSize(800, 500) << kA4 << QRect(300, 109, 198, 280) << QPoint(518, 109)
+        << QSize(799, 499) << false;
     QTest::newRow("two pages centred with their gap")
         << 0.25 << true << QSize(800, 500) << kA4 << QRect(191, 109, 198, 280) << QPoint(409, 109)
         << QSize(799, 499) << false;
@@ -168,7 +168,8 @@ void TestPreviewLayout::clicksStopAtTheLimits() {
     for (double next; (next = pv::zoomByClick(zoom, true, false)) != zoom; zoom = next) ++clicks;
     QVERIFY(zoom >= 20 && zoom / 1.5 < 20);
     QCOMPARE(clicks, 10);
-    for (double next; (next = pv::zoomByClick(zoom, false, true)) != zoom; zoom = next) {}
+    for (double next; (next = pv::zoomByClick(zoom, false, true)) != zoom; zoom = next) {
+    }
     QVERIFY(zoom <= 0.1 && zoom * 1.5 > 0.1);
 }
 

@@ -154,10 +154,10 @@ void TestPrintCommand::landscapeRule_data() {
     QTest::addColumn<Orientation>("proposed");
     QTest::newRow("8 px, portrait stays") << 8 << QPageLayout::Portrait << QPageLayout::Portrait;
     QTest::newRow("9 px, landscape") << 9 << QPageLayout::Portrait << QPageLayout::Landscape;
-    QTest::newRow("narrow, landscape stays") << -300 << QPageLayout::Landscape
-                                             << QPageLayout::Landscape;
-    QTest::newRow("wide, landscape stays") << 200 << QPageLayout::Landscape
-                                           << QPageLayout::Landscape;
+    QTest::newRow("narrow, landscape stays")
+        << -300 << QPageLayout::Landscape << QPageLayout::Landscape;
+    QTest::newRow("wide, landscape stays")
+        << 200 << QPageLayout::Landscape << QPageLayout::Landscape;
 }
 
 void TestPrintCommand::landscapeRule() {
@@ -176,7 +176,8 @@ void TestPrintCommand::landscapeRule() {
     QCOMPARE(dialog.asked, 1);
     QCOMPARE(dialog.seen, proposed);
     QCOMPARE(p.orientation(), before);
-    QCOMPARE(print::printMargins(*p.shown->activeViewer()), (print::PrintMargins{0.7, 0.7, 1.6, 1.6}));
+    QCOMPARE(print::printMargins(*p.shown->activeViewer()),
+             (print::PrintMargins{0.7, 0.7, 1.6, 1.6}));
     QVERIFY(p.messages.messages.isEmpty());
 }
 
@@ -315,8 +316,10 @@ void TestPrintCommand::previewShowsTheTopicAndPrintsAgain() {
         label = form->findChild<QLabel*>(QStringLiteral("CurPageLabel"))->text();
         previewedWith = print::printMargins(*p.shown->activeViewer());
         during = p.orientation();
-        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("PrintBut")), Qt::LeftButton);
-        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("CloseBut")), Qt::LeftButton);
+        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("PrintBut")),
+                          Qt::LeftButton);
+        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("CloseBut")),
+                          Qt::LeftButton);
     });
     watcher.start(20);
     p.click("TeThemeSpeedButton23");
@@ -325,7 +328,8 @@ void TestPrintCommand::previewShowsTheTopicAndPrintsAgain() {
     QCOMPARE(previewedWith, (print::PrintMargins{0.6, 0.7, 1.6, 1.6}));
     QCOMPARE(dialog.asked, 1);
     QCOMPARE(printedWith, (print::PrintMargins{0.7, 0.7, 1.6, 1.6}));
-    QCOMPARE(print::printMargins(*p.shown->activeViewer()), (print::PrintMargins{0.7, 0.7, 1.6, 1.6}));
+    QCOMPARE(print::printMargins(*p.shown->activeViewer()),
+             (print::PrintMargins{0.7, 0.7, 1.6, 1.6}));
     QCOMPARE(p.orientation(), QPageLayout::Portrait);
     QCOMPARE(p.messages.texts(), QStringList());
 }
