@@ -76,11 +76,6 @@ QIcon glyph(Glyph which) {
                 p.drawLine(QPointF(1, v), QPointF(15, v));
             }
             break;
-        case Glyph::Close:
-            p.setPen(QPen(QColor(170, 30, 30), 2));
-            p.drawLine(QPointF(4, 4), QPointF(12, 12));
-            p.drawLine(QPointF(12, 4), QPointF(4, 12));
-            break;
     }
     return QIcon(pixmap);
 }

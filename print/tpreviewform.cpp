@@ -37,7 +37,6 @@ TPreviewForm::TPreviewForm(QWidget* owner, bool& abort, QTextBrowser& viewer, QP
     u.PrintBut->setIcon(glyph(Glyph::Print));
     u.PrevPageBut->setIcon(glyph(Glyph::PrevPage));
     u.NextPageBut->setIcon(glyph(Glyph::NextPage));
-    u.CloseBut->setIcon(glyph(Glyph::Close));
     u.FitPageBut->setIcon(glyph(Glyph::FitPage));
     u.FitWidthBut->setIcon(glyph(Glyph::FitWidth));
     u.GridBut->setIcon(glyph(Glyph::Grid));
