@@ -84,6 +84,8 @@ private Q_SLOTS:
     void navigationEnabling();
     void fixedZoomEndsTwoPageView();
     void fitButtonsFollowTheList();
+    void fixedZoomOnlyRecentresOnResize();
+    void secondPageStaysEmptyOnTheLast();
     void clicksZoomAroundThePoint();
     void gridFollowsItsButtonAndUnits();
     void hintLineFollowsTheMouse();
@@ -213,6 +215,40 @@ void TestPreviewWindow::fitButtonsFollowTheList() {
     const int before = p.get<QWidget>("PagePanel")->height();
     p.form->resize(p.form->width(), p.form->height() + 100);
     QTRY_COMPARE(p.get<QWidget>("PagePanel")->height(), before + 100);
+}
+
+void TestPreviewWindow::fixedZoomOnlyRecentresOnResize() {
+    Preview p(50);
+    QVERIFY(p.show());
+    p.chooseZoom(QStringLiteral("25%"));
+    auto* page = p.get<QWidget>("PagePanel");
+    const QRect before = page->geometry();
+    p.form->resize(p.form->width() + 200, p.form->height());
+    QTRY_COMPARE(page->x(), before.x() + 100);
+    QCOMPARE(page->size(), before.size());
+    QCOMPARE(p.zoomItem(), QStringLiteral("25%"));
+}
+
+void TestPreviewWindow::secondPageStaysEmptyOnTheLast() {
+    Preview p(300);
+    QVERIFY(p.show());
+    QTest::mouseClick(p.get<QToolButton>("TwoPageBut"), Qt::LeftButton);
+    auto* pb2 = p.get<QWidget>("PB2");
+    auto inked = [](QWidget* box) {
+        const QImage image = box->grab().toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128) return true;
+        return false;
+    };
+    QVERIFY(inked(pb2));
+    QTest::mouseClick(p.get<QToolButton>("LastPageSpeed"), Qt::LeftButton);
+    QVERIFY(!inked(pb2));
+    QVERIFY(inked(p.get<QWidget>("PB1")));
+    // The buttons move by one page in two-page view too.
+    QTest::mouseClick(p.get<QPushButton>("PrevPageBut"), Qt::LeftButton);
+    QCOMPARE(p.form->currentPage(), p.form->pageCount() - 2);
+    QVERIFY(inked(pb2));
 }
 
 void TestPreviewWindow::clicksZoomAroundThePoint() {

@@ -123,6 +123,7 @@ private Q_SLOTS:
     void measuringViewerHasItsFixedWidth();
     void landscapeRule_data();
     void landscapeRule();
+    void orientationComesFromTheTopicPageFile();
     void printsToTheQueue_data();
     void printsToTheQueue();
     void errorsRestoreTheOrientation_data();
@@ -179,6 +180,27 @@ void TestPrintCommand::landscapeRule() {
     QCOMPARE(print::printMargins(*p.shown->activeViewer()),
              (print::PrintMargins{0.7, 0.7, 1.6, 1.6}));
     QVERIFY(p.messages.messages.isEmpty());
+}
+
+void TestPrintCommand::orientationComesFromTheTopicPageFile() {
+    Printing p;
+    // The viewer shows the book's start page; the last topic written was wide.
+    const QString shownPage = p.shown->currentFile();
+    QFile file(p.main->topicPageFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(fixture::widePage(widthForOverflow(50)).toUtf8());
+    file.close();
+    p.printer().setPageOrientation(QPageLayout::Portrait);
+    DialogAnswer dialog;
+    QString printed;
+    dialog.answer = [&](QPrinter&) {
+        printed = p.shown->currentFile();
+        return false;
+    };
+    p.click("TeThemeSpeedButton26");
+    QCOMPARE(dialog.seen, QPageLayout::Landscape);
+    QCOMPARE(printed, shownPage);
+    QCOMPARE(p.orientation(), QPageLayout::Portrait);
 }
 
 void TestPrintCommand::printsToTheQueue_data() {
