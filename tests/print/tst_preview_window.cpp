@@ -94,6 +94,8 @@ private Q_SLOTS:
     void escClosesAndFreesThePages();
     void escCancelsTheRendering();
     void renderingErrorClosesTheProgressWindow();
+    void progressLabelFollowsThePages_data();
+    void progressLabelFollowsThePages();
     void emptyDocumentShowsNoPage();
 };
 
@@ -385,6 +387,39 @@ void TestPreviewWindow::renderingErrorClosesTheProgressWindow() {
     QVERIFY(!status.isVisible());
     QCOMPARE(status.result(), int(QDialog::Rejected));
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+void TestPreviewWindow::progressLabelFollowsThePages_data() {
+    QTest::addColumn<int>("paragraphs");
+    QTest::addColumn<QString>("last");
+    QTest::newRow("no page") << 0 << QStringLiteral("状态");
+    QTest::newRow("pages") << 300 << QStringLiteral("第 %1 页");
+}
+
+void TestPreviewWindow::progressLabelFollowsThePages() {
+    QFETCH(int, paragraphs);
+    QFETCH(QString, last);
+    QTextBrowser view;
+    if (paragraphs > 0) view.setHtml(fixture::longPage(paragraphs));
+    QTemporaryDir out;
+    auto printer = fixture::pdfPrinter(out.filePath(QStringLiteral("x.pdf")));
+    print::PageStore store;
+    print::TPrnStatusForm status;
+    auto* label = status.findChild<QLabel*>(QStringLiteral("StatusLabel"));
+    QString before;
+    QSize shown;
+    const bool aborted = status.runPreviewRendering(
+        view, *printer, store, [&](QTextBrowser& v, QPrinter& p, print::PageStore& s) {
+            before = label->text();
+            shown = status.size();
+            print::renderPreviewPages(v, p, s);
+        });
+    QVERIFY(!aborted);
+    QCOMPARE(before, QStringLiteral("进度"));
+    // Shown, but as one pixel: the reader never sees it.
+    QCOMPARE(shown, QSize(1, 1));
+    QCOMPARE(label->text(), last.contains(u'%') ? last.arg(store.pageCount()) : last);
+    QVERIFY(paragraphs == 0 || store.pageCount() > 2);
 }
 
 void TestPreviewWindow::emptyDocumentShowsNoPage() {

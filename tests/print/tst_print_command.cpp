@@ -51,6 +51,8 @@ bool printToQueue(QPrinter& printer, int first = 0, int last = 0) {
         printer.setPrintRange(QPrinter::PageRange);
         printer.setFromTo(first, last);
     } else {
+        // The dialog's own range stays at 1 to 1; "all pages" ignores it.
+        printer.setFromTo(1, 1);
         printer.setPrintRange(QPrinter::AllPages);
     }
     return true;
@@ -214,6 +216,9 @@ void TestPrintCommand::printsToTheQueue_data() {
                                   << QStringLiteral("复杂度分析");
     QTest::newRow("wide topic in landscape")
         << fixture::widePage(widthForOverflow(60)) << 0 << 0 << 1 << true << QStringLiteral("wide");
+    QTest::newRow("all pages of a long topic")
+        << fixture::longPage(200, QStringLiteral("Every")) << 0 << 0 << 0 << false
+        << QStringLiteral("Every paragraph 200");
     QTest::newRow("pages 2 to 3") << fixture::longPage(200, QStringLiteral("Ranged")) << 2 << 3 << 2
                                   << false << QStringLiteral("Ranged paragraph");
     QTest::newRow("range past the end gives all there is")
@@ -328,6 +333,7 @@ void TestPrintCommand::previewShowsTheTopicAndPrintsAgain() {
         return false;
     };
     QString label;
+    print::PageGeometry geometry;
     print::PrintMargins previewedWith;
     Orientation during = QPageLayout::Portrait;
     QTimer watcher;
@@ -336,6 +342,7 @@ void TestPrintCommand::previewShowsTheTopicAndPrintsAgain() {
         if (!form || !form->isVisible()) return;
         watcher.stop();
         label = form->findChild<QLabel*>(QStringLiteral("CurPageLabel"))->text();
+        geometry = form->pageStore()->geometry();
         previewedWith = print::printMargins(*p.shown->activeViewer());
         during = p.orientation();
         QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("PrintBut")),
@@ -346,6 +353,7 @@ void TestPrintCommand::previewShowsTheTopicAndPrintsAgain() {
     watcher.start(20);
     p.click("TeThemeSpeedButton23");
     QCOMPARE(label, QStringLiteral("Page 1 of 1"));
+    QVERIFY(geometry.physicalWidth > geometry.physicalHeight);
     QCOMPARE(during, QPageLayout::Landscape);
     QCOMPARE(previewedWith, (print::PrintMargins{0.6, 0.7, 1.6, 1.6}));
     QCOMPARE(dialog.asked, 1);
