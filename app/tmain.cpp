@@ -30,6 +30,7 @@
 #include "library/error.h"
 #include "library/gbk.h"
 #include "library/library_names.h"
+#include "print/topic_printing.h"
 #include "ui_tmain.h"
 
 namespace app {
@@ -113,6 +114,10 @@ void TMain::buildWindow() {
     m_search = std::make_unique<SearchPages>(*m_ui, m_env.paths, *m_topics, m_qrSearchTitle,
                                              m_qrSearchContent,
                                              [this](const QString& text) { setPageCaption(text); });
+    m_printing = std::make_unique<print::TopicPrinting>(print::TopicPrinting::Environment{
+        m_ui->FrameViewer2, m_ui->FrameViewer1, [this] { return topicPageFile(); },
+        [this](const QString& text) { MessageBox::information(this, text); },
+        [this] { ErrorDisplay::guard(this, [this] { TeThemeSpeedButton5Click(); }); }});
 
     m_ui->RzPageControl1->tabBar()->installEventFilter(this);
     m_ui->Label10->installEventFilter(this);
@@ -466,9 +471,10 @@ void TMain::ListV_SearchTitleSelectItem(int row) { m_search->openTitleRow(row); 
 
 void TMain::ListV_ContentSelectItem(int row) { m_search->openContentRow(row); }
 
-// Printing and preview come with their own unit; their buttons are wired to
-// these handlers already.
-void TMain::SpeedButton8Click() {}
-void TMain::TeThemeSpeedButton5Click() {}
+// --- printing and preview --------------------------------------------------------
+
+void TMain::SpeedButton8Click() { m_printing->preview(this); }
+
+void TMain::TeThemeSpeedButton5Click() { m_printing->print(this); }
 
 }  // namespace app

@@ -23,6 +23,10 @@ class ContentsModel;
 class TopicDisplay;
 }  // namespace display
 
+namespace print {
+class TopicPrinting;
+}
+
 namespace app {
 
 class NamedColorBox;
@@ -51,6 +55,7 @@ public:
     const QString& tempFolder() const { return m_tempFolder; }
     QString topicPageFile() const;
     void setAbout(TAbout* about) { m_about = about; }
+    print::TopicPrinting* printing() const { return m_printing.get(); }
 
     // Handlers of the window, named after the events they serve.
     void FormCreate();
@@ -115,6 +120,7 @@ private:
     display::ContentsModel* m_contents = nullptr;
     std::unique_ptr<display::TopicDisplay> m_topics;
     std::unique_ptr<SearchPages> m_search;
+    std::unique_ptr<print::TopicPrinting> m_printing;
     QTimer* m_timer1 = nullptr;
     QMenu* m_popup = nullptr;
     TAbout* m_about = nullptr;

@@ -17,6 +17,8 @@ packages=(
     at-spi2-core dbus-daemon python3-pyatspi gir1.2-atspi-2.0 python3-gi
     # the Debian package and its checks
     dpkg-dev appstream desktop-file-utils
+    # printing: the print system, a PDF queue for the tests, and poppler to read what it wrote
+    cups printer-driver-cups-pdf poppler-utils
 )
 
 missing=()

@@ -1,0 +1,390 @@
+// The main window's print and preview commands on a real print queue: the
+// landscape rule, what lands on paper, the page range, a cancelled dialog,
+// errors, and the printer's orientation after each.
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include "display/contents_model.h"
+#include "display/contents_tree.h"
+#include "display/frame_viewer.h"
+#include "library/error.h"
+#include "library/gbk.h"
+#include "print/pagination.h"
+#include "print/print_dialog.h"
+#include "print/topic_printing.h"
+#include "print/tpreviewform.h"
+#include "print/tprnstatusform.h"
+#include "print/viewer_printing.h"
+#include "print_fixture.h"
+#include "print_queue.h"
+#include "tests/app/window_fixture.h"
+
+using Orientation = QPageLayout::Orientation;
+
+namespace {
+
+// Answers the print dialog: what the printer looked like when it was
+// asked, and what the reader does with it.
+struct DialogAnswer {
+    DialogAnswer() {
+        print::PrintDialog::setPresenter([this](QPrinter& printer, QWidget*) {
+            ++asked;
+            seen = printer.pageLayout().orientation();
+            return answer(printer);
+        });
+    }
+    ~DialogAnswer() { print::PrintDialog::setPresenter({}); }
+    std::function<bool(QPrinter&)> answer = [](QPrinter&) { return false; };
+    int asked = 0;
+    Orientation seen = QPageLayout::Portrait;
+};
+
+bool printToQueue(QPrinter& printer, int first = 0, int last = 0) {
+    printer.setPrinterName(fixture::kQueue);
+    if (first > 0) {
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(first, last);
+    } else {
+        // The dialog's own range stays at 1 to 1; "all pages" ignores it.
+        printer.setFromTo(1, 1);
+        printer.setPrintRange(QPrinter::AllPages);
+    }
+    return true;
+}
+
+struct Printing {
+    Printing() : window(library) {
+        main = window.main.get();
+        shown = main->findChild<display::FrameViewer*>(QStringLiteral("FrameViewer2"));
+        measuring = main->findChild<display::FrameViewer*>(QStringLiteral("FrameViewer1"));
+    }
+    QPrinter& printer() { return main->printing()->printer(); }
+    // The toolbar buttons: "打 印" and "预 览".
+    void click(const char* button) {
+        main->findChild<QAbstractButton*>(QString::fromLatin1(button))->click();
+    }
+    Orientation orientation() { return printer().pageLayout().orientation(); }
+    // As the topic display does: the page goes to the topic page file and
+    // the viewer shows that file.
+    void showPage(const QString& html) {
+        QFile file(main->topicPageFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(html.toUtf8());
+        file.close();
+        shown->loadFile(main->topicPageFile());
+    }
+    void selectTopic(const char* title) {
+        const QByteArray text = library::Gbk::toGbk(QString::fromUtf8(title));
+        auto* model = main->contentsModel();
+        for (int n = 0; n < model->nodeCount(); ++n) {
+            if (model->node(n).text == text) {
+                main->findChild<display::ContentsTree*>(QStringLiteral("RzTreeView1"))
+                    ->setCurrentNode(n);
+                return;
+            }
+        }
+        QFAIL("no such topic");
+    }
+    // Pages of the shown document on the printer as it stands now.
+    int expectedPages() {
+        return print::Pagination(*shown->activeViewer()->document(),
+                                 print::PageGeometry::of(printer()), {0.7, 0.7, 1.6, 1.6})
+            .pageCount();
+    }
+    fixture::Library library;
+    fixture::Window window;
+    fixture::MessageCapture messages;
+    app::TMain* main;
+    display::FrameViewer* shown;
+    display::FrameViewer* measuring;
+};
+
+// A table width that overflows the 749-pixel measuring viewer by that many pixels.
+int widthForOverflow(int overflow) {
+    static int base = -1;
+    if (base < 0) {
+        fixture::Pages pages;
+        const QString file = pages.write(QStringLiteral("w.htm"), fixture::widePage(1000));
+        base = 1000 - fixture::shownOverflow(file);
+    }
+    return base + overflow;
+}
+
+}  // namespace
+
+class TestPrintCommand : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void measuringViewerHasItsFixedWidth();
+    void landscapeRule_data();
+    void landscapeRule();
+    void orientationComesFromTheTopicPageFile();
+    void printsToTheQueue_data();
+    void printsToTheQueue();
+    void errorsRestoreTheOrientation_data();
+    void errorsRestoreTheOrientation();
+    void missingTopicPageFile();
+    void previewShowsTheTopicAndPrintsAgain();
+    void escDuringRenderingOpensNoPreview();
+};
+
+void TestPrintCommand::initTestCase() {
+    if (!fixture::queueInstalled())
+        QSKIP("No QuillmerePDF print queue: scripts/test.sh sets one up");
+}
+
+void TestPrintCommand::measuringViewerHasItsFixedWidth() {
+    Printing p;
+    p.main->resize(400, 300);
+    QCOMPARE(p.measuring->width(), 749);
+    QVERIFY(!p.measuring->isVisible());
+    p.main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(p.main));
+    QCOMPARE(p.measuring->width(), 749);
+    QVERIFY(!p.measuring->isVisible());
+}
+
+void TestPrintCommand::landscapeRule_data() {
+    QTest::addColumn<int>("overflow");
+    QTest::addColumn<Orientation>("before");
+    QTest::addColumn<Orientation>("proposed");
+    QTest::newRow("8 px, portrait stays") << 8 << QPageLayout::Portrait << QPageLayout::Portrait;
+    QTest::newRow("9 px, landscape") << 9 << QPageLayout::Portrait << QPageLayout::Landscape;
+    QTest::newRow("narrow, landscape stays")
+        << -300 << QPageLayout::Landscape << QPageLayout::Landscape;
+    QTest::newRow("wide, landscape stays")
+        << 200 << QPageLayout::Landscape << QPageLayout::Landscape;
+}
+
+void TestPrintCommand::landscapeRule() {
+    QFETCH(int, overflow);
+    QFETCH(Orientation, before);
+    QFETCH(Orientation, proposed);
+    Printing p;
+    const int width = widthForOverflow(overflow);
+    fixture::Pages pages;
+    QCOMPARE(fixture::shownOverflow(pages.write(QStringLiteral("w.htm"), fixture::widePage(width))),
+             qMax(0, overflow));
+    p.showPage(fixture::widePage(width));
+    p.printer().setPageOrientation(before);
+    DialogAnswer dialog;  // cancels
+    p.click("TeThemeSpeedButton26");
+    QCOMPARE(dialog.asked, 1);
+    QCOMPARE(dialog.seen, proposed);
+    QCOMPARE(p.orientation(), before);
+    QCOMPARE(print::printMargins(*p.shown->activeViewer()),
+             (print::PrintMargins{0.7, 0.7, 1.6, 1.6}));
+    QVERIFY(p.messages.messages.isEmpty());
+}
+
+void TestPrintCommand::orientationComesFromTheTopicPageFile() {
+    Printing p;
+    // The viewer shows the book's start page; the last topic written was wide.
+    const QString shownPage = p.shown->currentFile();
+    QFile file(p.main->topicPageFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(fixture::widePage(widthForOverflow(50)).toUtf8());
+    file.close();
+    p.printer().setPageOrientation(QPageLayout::Portrait);
+    DialogAnswer dialog;
+    QString printed;
+    dialog.answer = [&](QPrinter&) {
+        printed = p.shown->currentFile();
+        return false;
+    };
+    p.click("TeThemeSpeedButton26");
+    QCOMPARE(dialog.seen, QPageLayout::Landscape);
+    QCOMPARE(printed, shownPage);
+    QCOMPARE(p.orientation(), QPageLayout::Portrait);
+}
+
+void TestPrintCommand::printsToTheQueue_data() {
+    QTest::addColumn<QString>("topic");  // empty: the sample book's "复杂度分析"
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<int>("pages");  // 0: the whole document
+    QTest::addColumn<bool>("landscape");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("sample topic") << QString() << 0 << 0 << 0 << false
+                                  << QStringLiteral("复杂度分析");
+    QTest::newRow("wide topic in landscape")
+        << fixture::widePage(widthForOverflow(60)) << 0 << 0 << 1 << true << QStringLiteral("wide");
+    QTest::newRow("all pages of a long topic")
+        << fixture::longPage(200, QStringLiteral("Every")) << 0 << 0 << 0 << false
+        << QStringLiteral("Every paragraph 200");
+    QTest::newRow("pages 2 to 3") << fixture::longPage(200, QStringLiteral("Ranged")) << 2 << 3 << 2
+                                  << false << QStringLiteral("Ranged paragraph");
+    QTest::newRow("range past the end gives all there is")
+        << fixture::longPage(200, QStringLiteral("Tail")) << 2 << 9999 << -1 << false
+        << QStringLiteral("Tail paragraph");
+}
+
+void TestPrintCommand::printsToTheQueue() {
+    QFETCH(QString, topic);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(int, pages);
+    QFETCH(bool, landscape);
+    QFETCH(QString, text);
+    Printing p;
+    if (topic.isEmpty()) {
+        p.selectTopic("复杂度分析");
+    } else {
+        p.showPage(topic);
+    }
+    QVERIFY(QFile::exists(p.main->topicPageFile()));
+    DialogAnswer dialog;
+    int expected = pages;
+    dialog.answer = [&](QPrinter& printer) {
+        const int all = p.expectedPages();
+        if (pages == 0) expected = all;
+        if (pages < 0) expected = all - first + 1;
+        return printToQueue(printer, first, last);
+    };
+    const QDateTime since = QDateTime::currentDateTime();
+    p.click("TeThemeSpeedButton26");
+    QCOMPARE(p.messages.texts(), QStringList());
+    QCOMPARE(dialog.seen, landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    QCOMPARE(p.orientation(), QPageLayout::Portrait);
+
+    const QString pdf = fixture::waitForJobOutput(since);
+    QVERIFY2(!pdf.isEmpty(), "the queue wrote no PDF");
+    const fixture::PdfPage info = fixture::pdfInfo(pdf);
+    QVERIFY(expected > 0);
+    QCOMPARE(info.pages, expected);
+    // An A4 sheet; a landscape page lies across it, its lines running up the sheet.
+    QVERIFY2(qAbs(info.width - 595) < 2 && qAbs(info.height - 842) < 2,
+             qPrintable(QStringLiteral("%1 x %2").arg(info.width).arg(info.height)));
+    QVERIFY2(fixture::pdfText(pdf).contains(text), qPrintable(fixture::pdfText(pdf).left(400)));
+    const QList<QRectF> words = fixture::pdfWords(pdf);
+    QVERIFY(!words.isEmpty());
+    double across = 0;
+    double up = 0;
+    double start = 1e9;
+    for (const QRectF& w : words) {
+        across += w.width();
+        up += w.height();
+        start = qMin(start, landscape ? info.height - w.bottom() : w.left());
+    }
+    QCOMPARE(up > across, landscape);
+    // The text starts 0.7 cm into the printable area.
+    const QRectF printable = p.printer().pageRect(QPrinter::Point);
+    const QRectF paper = p.printer().paperRect(QPrinter::Point);
+    const double left = (printable.left() - paper.left()) + 0.7 / 2.54 * 72;
+    QVERIFY2(start >= left - 1 && start <= left + 3,
+             qPrintable(QStringLiteral("%1 vs %2").arg(start).arg(left)));
+    QFile::remove(pdf);
+}
+
+void TestPrintCommand::errorsRestoreTheOrientation_data() {
+    QTest::addColumn<bool>("inTheDialog");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("dialog fails") << true << QStringLiteral("The printer is not responding.");
+    QTest::newRow("job fails") << false << QStringLiteral("Printing failed.");
+}
+
+void TestPrintCommand::errorsRestoreTheOrientation() {
+    QFETCH(bool, inTheDialog);
+    QFETCH(QString, message);
+    Printing p;
+    p.showPage(fixture::widePage(widthForOverflow(100)));
+    p.printer().setPageOrientation(QPageLayout::Portrait);
+    DialogAnswer dialog;
+    dialog.answer = [&](QPrinter& printer) -> bool {
+        if (inTheDialog) throw library::Error(QStringLiteral("The printer is not responding"));
+        // Printing to a file in a folder that does not exist.
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QStringLiteral("/nonexistent/quillmere/out.pdf"));
+        return true;
+    };
+    p.click("TeThemeSpeedButton26");
+    QCOMPARE(dialog.seen, QPageLayout::Landscape);
+    QCOMPARE(p.messages.texts(), QStringList{message});
+    QCOMPARE(p.orientation(), QPageLayout::Portrait);
+}
+
+void TestPrintCommand::missingTopicPageFile() {
+    Printing p;
+    p.printer().setPageOrientation(QPageLayout::Portrait);
+    QFile::remove(p.main->topicPageFile());
+    DialogAnswer dialog;
+    p.click("TeThemeSpeedButton26");
+    QCOMPARE(dialog.asked, 0);
+    QCOMPARE(p.messages.texts(),
+             QStringList{QStringLiteral("Can't locate file: ") + p.main->topicPageFile() + u'.'});
+    QCOMPARE(p.orientation(), QPageLayout::Portrait);
+}
+
+void TestPrintCommand::previewShowsTheTopicAndPrintsAgain() {
+    Printing p;
+    p.showPage(fixture::widePage(widthForOverflow(100)));
+    p.printer().setPageOrientation(QPageLayout::Portrait);
+    DialogAnswer dialog;
+    print::PrintMargins printedWith;
+    dialog.answer = [&](QPrinter&) {
+        printedWith = print::printMargins(*p.shown->activeViewer());
+        return false;
+    };
+    QString label;
+    print::PageGeometry geometry;
+    print::PrintMargins previewedWith;
+    Orientation during = QPageLayout::Portrait;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* form = qobject_cast<print::TPreviewForm*>(QApplication::activeModalWidget());
+        if (!form || !form->isVisible()) return;
+        watcher.stop();
+        label = form->findChild<QLabel*>(QStringLiteral("CurPageLabel"))->text();
+        geometry = form->pageStore()->geometry();
+        previewedWith = print::printMargins(*p.shown->activeViewer());
+        during = p.orientation();
+        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("PrintBut")),
+                          Qt::LeftButton);
+        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("CloseBut")),
+                          Qt::LeftButton);
+    });
+    watcher.start(20);
+    p.click("TeThemeSpeedButton23");
+    QCOMPARE(label, QStringLiteral("Page 1 of 1"));
+    QVERIFY(geometry.physicalWidth > geometry.physicalHeight);
+    QCOMPARE(during, QPageLayout::Landscape);
+    QCOMPARE(previewedWith, (print::PrintMargins{0.6, 0.7, 1.6, 1.6}));
+    QCOMPARE(dialog.asked, 1);
+    QCOMPARE(printedWith, (print::PrintMargins{0.7, 0.7, 1.6, 1.6}));
+    QCOMPARE(print::printMargins(*p.shown->activeViewer()),
+             (print::PrintMargins{0.7, 0.7, 1.6, 1.6}));
+    QCOMPARE(p.orientation(), QPageLayout::Portrait);
+    QCOMPARE(p.messages.texts(), QStringList());
+}
+
+void TestPrintCommand::escDuringRenderingOpensNoPreview() {
+    Printing p;
+    p.showPage(fixture::longPage(6000));
+    p.printer().setPageOrientation(QPageLayout::Landscape);
+    bool previewShown = false;
+    QTimer esc;
+    QObject::connect(&esc, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (qobject_cast<print::TPrnStatusForm*>(modal)) QTest::keyClick(modal, Qt::Key_Escape);
+        if (auto* form = qobject_cast<print::TPreviewForm*>(modal)) {
+            previewShown = true;
+            form->close();
+        }
+    });
+    esc.start(0);
+    p.click("TeThemeSpeedButton23");
+    esc.stop();
+    QVERIFY(!previewShown);
+    QCOMPARE(p.orientation(), QPageLayout::Landscape);
+    QCOMPARE(p.messages.texts(), QStringList());
+}
+
+QTEST_MAIN(TestPrintCommand)
+#include "tst_print_command.moc"
