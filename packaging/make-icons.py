@@ -13,9 +13,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "packaging", "icons")
 SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 
-spec = importlib.util.spec_from_file_location("make_assets", os.path.join(ROOT, "scripts", "make-assets.py"))
-assets = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(assets)
+assets_def = importlib.util.spec_from_file_location("make_assets", os.path.join(ROOT, "scripts", "make-assets.py"))
+assets = importlib.util.module_from_spec(assets_def)
+assets_def.loader.exec_module(assets)
 
 
 def main():
