@@ -82,9 +82,13 @@ Fixture buildLibrary(const QString& root, int records, qint64 memoTotal,
     return fixture;
 }
 
-double scanSeconds(const Fixture& fixture, const TableSession& session, qint64* bytesRead) {
+// A scan in a new session, so that it reads and decrypts the whole table as
+// the first search of a run does.
+double scanSeconds(const Fixture& fixture, const QByteArray& password, qint64* bytesRead) {
     QElapsedTimer timer;
     timer.start();
+    TableSession session;
+    session.addPassword(password);
     Query query(session);
     query.close();
     query.clearStatement();
@@ -144,8 +148,6 @@ int main(int argc, char** argv) {
     QTemporaryDir root;
     if (!root.isValid() || records < 1) return 1;
     const QByteArray password = QByteArrayLiteral("qmb");
-    TableSession session;
-    session.addPassword(password);
 
     for (const bool encrypted : {false, true}) {
         const QString folder =
@@ -159,11 +161,11 @@ int main(int argc, char** argv) {
         qint64 bytesRead = 0;
         // Warm the page cache for both readers first.
         catSeconds(fixture);
-        scanSeconds(fixture, session, &bytesRead);
+        scanSeconds(fixture, password, &bytesRead);
         double bestScan = 1e9;
         double bestCat = 1e9;
         for (int run = 0; run < kRuns; ++run) {
-            bestScan = qMin(bestScan, scanSeconds(fixture, session, &bytesRead));
+            bestScan = qMin(bestScan, scanSeconds(fixture, password, &bytesRead));
             bestCat = qMin(bestCat, catSeconds(fixture));
         }
         const qint64 fileBytes =

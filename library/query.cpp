@@ -78,9 +78,9 @@ void Query::open() {
             break;
         case Statement::Kind::TitleLike: {
             for (int f = 0; f < table.fields().size(); ++f) fields.append(f);
-            const QList<QByteArray>& titles = content->titles();
-            for (int r = 0; r < titles.size(); ++r) {
-                if (m_statement->matchesTitle(titles[r], content->titleIsBlank(r))) rows.append(r);
+            for (int r = 0; r < content->recordCount(); ++r) {
+                if (m_statement->matchesTitle(content->title(r), content->titleIsBlank(r)))
+                    rows.append(r);
             }
             rowCount = int(rows.size());
             break;
@@ -122,7 +122,7 @@ QByteArray Query::fieldByName(QByteArrayView name) const {
         if (!paradoxNamesEqual(table.fields()[field].name, name)) continue;
         if (m_rowCount == 0) return {};
         const int record = currentRecord();
-        if (field == m_table->titleField()) return m_table->titles()[record];
+        if (field == m_table->titleField()) return m_table->title(record).toByteArray();
         ParadoxValue value = table.value(record, field);
         return value.isNull ? QByteArray() : std::move(value.bytes);
     }

@@ -55,20 +55,37 @@ ContentTable::ContentTable(ParadoxTable table)
     if (m_titleField < 0)
         throw Error(QStringLiteral("Table %1 has no field Title").arg(m_table.displayPath()));
     const int count = m_table.recordCount();
-    m_titles.reserve(count);
-    m_blank.reserve(count);
-    m_byTitle.reserve(count);
+    m_titleStart.reserve(size_t(count) + 1);
+    m_blank.reserve(size_t(count));
+    m_titleStart.push_back(0);
     for (int r = 0; r < count; ++r) {
-        ParadoxValue value = m_table.value(r, m_titleField);
-        m_blank.append(value.isNull);
-        m_titles.append(value.isNull ? QByteArray() : std::move(value.bytes));
-        // Ascending record numbers: every result keeps the table's order.
-        if (!value.isNull) m_byTitle[m_titles.constLast()].append(r);
+        const ParadoxValue value = m_table.value(r, m_titleField);
+        m_blank.push_back(value.isNull);
+        if (!value.isNull) m_titleBytes.append(value.bytes);
+        m_titleStart.push_back(m_titleBytes.size());
+    }
+
+    size_t slots = 16;
+    while (slots < size_t(count) * 2) slots *= 2;
+    m_slotMask = slots - 1;
+    m_slotFirst.assign(slots, -1);
+    m_nextInSlot.assign(size_t(count), -1);
+    // Last record first, so that every slot lists its records in table order.
+    for (int r = count - 1; r >= 0; --r) {
+        if (m_blank[size_t(r)]) continue;
+        const size_t slot = qHash(title(r)) & m_slotMask;
+        m_nextInSlot[size_t(r)] = m_slotFirst[slot];
+        m_slotFirst[slot] = r;
     }
 }
 
-QList<int> ContentTable::recordsTitled(const QByteArray& title) const {
-    return m_byTitle.value(title);
+QList<int> ContentTable::recordsTitled(QByteArrayView wanted) const {
+    QList<int> records;
+    if (m_slotFirst.empty()) return records;
+    for (int r = m_slotFirst[qHash(wanted) & m_slotMask]; r >= 0; r = m_nextInSlot[size_t(r)]) {
+        if (title(r) == wanted) records.append(r);
+    }
+    return records;
 }
 
 struct TableSession::Cache {

@@ -2,9 +2,9 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QHash>
 #include <QList>
 #include <memory>
+#include <vector>
 
 #include "library/paradox_table.h"
 
@@ -21,19 +21,32 @@ public:
 
     const ParadoxTable& table() const { return m_table; }
     int titleField() const { return m_titleField; }
-    // The Title of each record, empty for a blank one.
-    const QList<QByteArray>& titles() const { return m_titles; }
+    int recordCount() const { return m_table.recordCount(); }
+    // The record's Title, empty for a blank one.
+    QByteArrayView title(int record) const {
+        return QByteArrayView(m_titleBytes)
+            .sliced(m_titleStart[size_t(record)],
+                    m_titleStart[size_t(record) + 1] - m_titleStart[size_t(record)]);
+    }
     // Whether the record's Title is blank (blank titles match nothing).
-    bool titleIsBlank(int record) const { return m_blank[record]; }
+    bool titleIsBlank(int record) const { return m_blank[size_t(record)]; }
     // The records whose Title equals `title` byte for byte, in table order.
-    QList<int> recordsTitled(const QByteArray& title) const;
+    // Costs the records that hold the title (and the rare one whose title
+    // shares its hash slot), not the table.
+    QList<int> recordsTitled(QByteArrayView title) const;
 
 private:
     ParadoxTable m_table;
     int m_titleField;
-    QList<QByteArray> m_titles;
-    QList<bool> m_blank;
-    QHash<QByteArray, QList<int>> m_byTitle;
+    // Every title, one after the other: one block instead of a string each.
+    QByteArray m_titleBytes;
+    std::vector<qsizetype> m_titleStart;
+    std::vector<bool> m_blank;
+    // A chained hash of the titles: the first record of each slot, and for
+    // each record the next one in its slot, ascending.
+    std::vector<int> m_slotFirst;
+    std::vector<int> m_nextInSlot;
+    size_t m_slotMask = 0;
 };
 
 // The program's one database session: the passwords that opening an
