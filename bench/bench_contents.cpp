@@ -112,6 +112,32 @@ int main(int argc, char** argv)
         topLevel = model.rowCount();
     }
 
+    // Opening branches one after another, as a script or a held key does:
+    // the rows and the scroll range follow every expand, the paint comes once.
+    constexpr int kExpands = 5000;
+    constexpr double kExpandBudgetMs = 500;
+    double expandMs = 0;
+    int expanded = 0;
+    {
+        display::ContentsTree view;
+        view.resize(300, 800);
+        display::ContentsModel model;
+        view.setContentsModel(&model);
+        model.setNodes(library::ContentsFile::loadFile(contentsPath).nodes);
+        view.show();
+        QApplication::processEvents();
+        QElapsedTimer timer;
+        timer.start();
+        for (int node = 0; node < model.nodeCount() && expanded < kExpands; ++node) {
+            if (model.rowCount(model.indexOf(node)) == 0)
+                continue;
+            view.setExpanded(node, true);
+            ++expanded;
+        }
+        view.viewport()->repaint();
+        expandMs = double(timer.nsecsElapsed()) / 1e6;
+    }
+
     QTextStream out(stdout);
     out << "contents file: " << nodes << " nodes (" << topLevel << " top-level), " << newlines << " line breaks\n";
     out << "median of " << kRuns << " runs, milliseconds:\n";
@@ -120,5 +146,10 @@ int main(int argc, char** argv)
     out << "    read and parse:                   " << median(parseTimes) << '\n';
     out << "    model (child index arrays):       " << median(modelTimes) << '\n';
     out << "    view layout and first paint:      " << median(viewTimes) << '\n';
+    out << "  ratio to the newline count:         " << median(totalTimes) / median(countTimes)
+        << " (target 3)\n";
+    out << expanded << " expands in a row, then one paint: " << expandMs
+        << " ms (budget " << kExpandBudgetMs << " ms, ratio " << expandMs / kExpandBudgetMs
+        << ")\n";
     return 0;
 }

@@ -89,8 +89,14 @@ void ContentsTree::setExpanded(int node, bool expanded) {
     // and closing it changes the rows.
     const bool holdsCurrent =
         !expanded && node >= 0 && m_current > node && m_current < m_rows.subtreeEnd(node);
+    const int row = m_rows.rowOf(node);
+    const int rowsBefore = m_rows.rowCount();
+    // The rows a collapse hides leave the width count while they are still rows.
+    if (!expanded && row >= 0 && m_rows.isExpanded(node))
+        countRights(row + 1, m_rows.firstRowFrom(m_rows.subtreeEnd(node)), -1);
     if (!m_rows.setExpanded(node, expanded)) return;
-    rowsChanged();
+    if (expanded) countRights(row + 1, row + 1 + m_rows.rowCount() - rowsBefore, +1);
+    rightsChanged();
     if (holdsCurrent) {
         select(node);
         scrollToNode(node);
@@ -105,22 +111,25 @@ void ContentsTree::select(int node) {
 }
 
 void ContentsTree::rowsChanged() {
-    // The widest row sets the horizontal range. A few thousand rows are
-    // measured; beyond that measuring every text would cost a layout per row,
-    // so each row is estimated from its byte count, and painting widens the
-    // range when a row turns out wider.
-    constexpr int kMeasuredRows = 4096;
-    const QFontMetrics metrics(font());
-    qint64 widest = 0;
-    const int count = m_rows.rowCount();
-    for (int row = 0; row < count; ++row) {
-        const int node = m_rows.nodeAt(row);
-        widest = std::max(widest, count <= kMeasuredRows
-                                      ? qint64(levelOffset(node)) + m_indent + kItemDecoration +
-                                            metrics.horizontalAdvance(shownText(node))
-                                      : estimatedRight(node));
+    m_rights.clear();
+    countRights(0, m_rows.rowCount(), +1);
+    rightsChanged();
+}
+
+void ContentsTree::countRights(int firstRow, int endRow, int change) {
+    // Every row is estimated from its byte count: measuring each text would
+    // cost a layout per row. Painting widens the range when a row turns out
+    // wider than its estimate.
+    for (int row = firstRow; row < endRow; ++row) {
+        const auto it = m_rights.try_emplace(estimatedRight(m_rows.nodeAt(row)), 0).first;
+        it->second += change;
+        if (it->second <= 0) m_rights.erase(it);
     }
-    m_contentWidth = clampToInt(widest);
+}
+
+void ContentsTree::rightsChanged() {
+    // The widest row sets the horizontal range.
+    m_contentWidth = m_rights.empty() ? 0 : clampToInt(m_rights.crbegin()->first);
     updateScrollBars();
     viewport()->update();
 }

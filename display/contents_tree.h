@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QPointer>
+#include <map>
 
 #include "display/contents_tree_rows.h"
 
@@ -67,6 +68,8 @@ protected:
 private:
     void reload();
     void rowsChanged();
+    void countRights(int firstRow, int endRow, int change);
+    void rightsChanged();
     void select(int node);
     void scrollToNode(int node);
     void updateMetrics();
@@ -89,6 +92,9 @@ private:
     int m_rowHeight = 18;
     int m_byteWidth = 7;
     int m_contentWidth = 0;
+    // How many visible rows end at each estimated right edge: the widest
+    // one follows every expand and collapse at the cost of the rows moved.
+    std::map<qint64, int> m_rights;
     bool m_scrollBarsPending = false;
 };
 
