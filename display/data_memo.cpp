@@ -1,6 +1,10 @@
 #include "display/data_memo.h"
 
-#include <QSaveFile>
+#include <unistd.h>
+
+#include <QFile>
+#include <cerrno>
+#include <cstdlib>
 
 #include "library/error.h"
 #include "library/gbk.h"
@@ -27,17 +31,47 @@ void DataMemo::showBytes() {
     setPlainText(library::Gbk::fromGbk(m_bytes));
 }
 
+namespace {
+
+// Writes the whole of `text` to a new file beside `path` and renames it over
+// `path`: a reader of the page (or a failed write) sees the old page or the
+// new one, never a part. There is no sync to disk: the page lives in the
+// program's private runtime folder, is rewritten at every click and is of no
+// use after the run, so waiting for the disk would buy nothing.
+bool replaceFile(const QString& path, QByteArrayView text) {
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temporary = target + QByteArrayLiteral(".XXXXXX");
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) return false;
+    const char* data = text.data();
+    qsizetype left = text.size();
+    bool written = true;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            written = false;
+            break;
+        }
+        data += n;
+        left -= n;
+    }
+    written = ::close(fd) == 0 && written;
+    if (!written || ::rename(temporary.constData(), target.constData()) != 0) {
+        ::unlink(temporary.constData());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void DataMemo::saveToFile(const QString& path) const {
     const qsizetype nul = m_bytes.indexOf('\0');
     const QByteArrayView text =
         nul < 0 ? QByteArrayView(m_bytes) : QByteArrayView(m_bytes).first(nul);
-    // A save file goes to a temporary name and is renamed on commit, so a
-    // failed write never leaves a truncated page behind under the real name.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), text.size()) != text.size() ||
-        !file.commit()) {
+    if (!replaceFile(path, text))
         throw library::Error(QStringLiteral("Cannot create file %1").arg(path));
-    }
 }
 
 }  // namespace display

@@ -1,6 +1,8 @@
 // The hidden memo that carries a topic's page into the topic page file.
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -13,6 +15,7 @@ private Q_SLOTS:
     void savesExactBytes_data();
     void savesExactBytes();
     void failedSaveKeepsOldFile();
+    void failedReplaceLeavesNothingBehind();
     void showsDecodedTextWhenShown();
 };
 
@@ -57,6 +60,26 @@ void TestDataMemo::failedSaveKeepsOldFile() {
     } catch (const library::Error& e) {
         QCOMPARE(e.text(), QStringLiteral("Cannot create file %1").arg(path));
     }
+}
+
+// The page cannot take the place of a folder: the error comes, the folder
+// stays as it was and no half-made page file is left beside it.
+void TestDataMemo::failedReplaceLeavesNothingBehind() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Temp.dll"));
+    QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
+    display::DataMemo memo;
+    memo.setBytes("page");
+    QString error;
+    try {
+        memo.saveToFile(path);
+    } catch (const library::Error& e) {
+        error = e.text();
+    }
+    QCOMPARE(error, QStringLiteral("Cannot create file %1").arg(path));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("Temp.dll")});
+    QVERIFY(QFileInfo(path + QStringLiteral("/inside")).isDir());
 }
 
 void TestDataMemo::showsDecodedTextWhenShown() {
