@@ -16,6 +16,7 @@ private Q_SLOTS:
     void savesExactBytes();
     void failedSaveKeepsOldFile();
     void failedReplaceLeavesNothingBehind();
+    void replacesThePageAtEveryClick();
     void showsDecodedTextWhenShown();
 };
 
@@ -80,6 +81,28 @@ void TestDataMemo::failedReplaceLeavesNothingBehind() {
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("Temp.dll")});
     QVERIFY(QFileInfo(path + QStringLiteral("/inside")).isDir());
+}
+
+// Click after click the file holds the last page whole, longer or shorter
+// than the one before, and no temporary file piles up beside it.
+void TestDataMemo::replacesThePageAtEveryClick() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Temp.dll"));
+    display::DataMemo memo;
+    const QByteArrayList pages{"first page", QByteArray(70000, 'L'), "", "short", "last"};
+    for (int round = 0; round < 2; ++round) {
+        for (const QByteArray& page : pages) {
+            memo.setBytes(page);
+            memo.saveToFile(path);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), page);
+        }
+    }
+    const QStringList left =
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QVERIFY2(left.size() <= 2 && left.contains(QStringLiteral("Temp.dll")),
+             qPrintable(left.join(u' ')));
 }
 
 void TestDataMemo::showsDecodedTextWhenShown() {
