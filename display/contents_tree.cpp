@@ -117,7 +117,7 @@ void ContentsTree::rowsChanged() {
 }
 
 void ContentsTree::countRights(int firstRow, int endRow, int change) {
-    // Every row is estimated from its byte count: measuring each text would
+    // Every row is estimated from its characters: measuring each text would
     // cost a layout per row. Painting widens the range when a row turns out
     // wider than its estimate.
     for (int row = firstRow; row < endRow; ++row) {
@@ -135,8 +135,24 @@ void ContentsTree::rightsChanged() {
 }
 
 qint64 ContentsTree::estimatedRight(int node) const {
-    const qsizetype bytes = m_model ? std::min(m_model->node(node).text.size(), kMaxShownBytes) : 0;
-    return qint64(levelOffset(node)) + m_indent + kItemDecoration + qint64(bytes) * m_byteWidth;
+    qint64 width = 0;
+    if (m_model) {
+        // ASCII characters by their own advance, every GBK pair as one
+        // ideograph: close to the text's measure at the cost of a byte scan.
+        const QByteArray& text = m_model->node(node).text;
+        const qsizetype shown = std::min(text.size(), kMaxShownBytes);
+        for (qsizetype i = 0; i < shown;) {
+            const quint8 byte = quint8(text[i]);
+            if (byte < 0x80) {
+                width += m_asciiWidth[byte];
+                ++i;
+            } else {
+                width += m_ideographWidth;
+                i += byte >= 0x81 && byte <= 0xFE && i + 1 < shown ? 2 : 1;
+            }
+        }
+    }
+    return qint64(levelOffset(node)) + m_indent + kItemDecoration + width;
 }
 
 void ContentsTree::growContentWidth(qint64 right) {
@@ -157,9 +173,8 @@ void ContentsTree::growContentWidth(qint64 right) {
 void ContentsTree::updateMetrics() {
     const QFontMetrics metrics(font());
     m_rowHeight = std::max(metrics.height(), kIconSize) + 2;
-    // A GBK character of two bytes is about one ideograph wide.
-    m_byteWidth = std::max(
-        {1, metrics.averageCharWidth(), (metrics.horizontalAdvance(QChar(0x4E2D)) + 1) / 2});
+    for (int c = 0; c < 128; ++c) m_asciiWidth[c] = metrics.horizontalAdvance(QChar(c));
+    m_ideographWidth = std::max(1, metrics.horizontalAdvance(QChar(0x4E2D)));
     rowsChanged();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QPointer>
+#include <array>
 #include <map>
 
 #include "display/contents_tree_rows.h"
@@ -90,7 +91,9 @@ private:
     int m_current = -1;
     int m_indent = 19;
     int m_rowHeight = 18;
-    int m_byteWidth = 7;
+    // Advances that estimate a row's width without laying its text out.
+    std::array<int, 128> m_asciiWidth{};
+    int m_ideographWidth = 14;
     int m_contentWidth = 0;
     // How many visible rows end at each estimated right edge: the widest
     // one follows every expand and collapse at the cost of the rows moved.
