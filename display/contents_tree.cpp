@@ -79,7 +79,19 @@ void ContentsTree::setCurrentNode(int node) {
         select(-1);
         return;
     }
-    if (m_rows.expandAncestors(node)) rowsChanged();
+    // The closed ancestors open from the top down, each one then showing:
+    // the cost is the rows that come into view, however many show already.
+    QList<int> closed;
+    for (int p = m_rows.parent(node); p >= 0; p = m_rows.parent(p)) {
+        if (!m_rows.isExpanded(p)) closed.prepend(p);
+    }
+    for (const int ancestor : std::as_const(closed)) {
+        const int row = m_rows.rowOf(ancestor);
+        const int rowsBefore = m_rows.rowCount();
+        if (m_rows.setExpanded(ancestor, true) && row >= 0)
+            countRights(row + 1, row + 1 + m_rows.rowCount() - rowsBefore, +1);
+    }
+    if (!closed.isEmpty()) rightsChanged();
     select(node);
     scrollToNode(node);
 }
