@@ -9,6 +9,7 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QScreen>
 #include <QTabBar>
 #include <QTimer>
@@ -456,9 +457,23 @@ void TMain::TeThemeSpeedB_FontColorClick() {
     m_ui->FrameViewer2->reload();
 }
 
-void TMain::FrameViewerProgress(int /*stage*/, int percentDone) {
-    m_ui->ProgressBar->setValue(percentDone);
-    m_ui->ProgressBar->repaint();
+void TMain::FrameViewerProgress(int stage, int percentDone) {
+    // A load runs without the event loop and the bar paints itself at once
+    // at every step. A long load shows its steps, at most one a frame; a
+    // load done within a frame shows its bar with the page, as painting it
+    // at every step would cost more than the load.
+    constexpr qint64 kFrameMs = 16;
+    if (stage == display::FrameViewer::LoadStarting) m_progressPainted.start();
+    QProgressBar* bar = m_ui->ProgressBar;
+    if (m_progressPainted.isValid() && m_progressPainted.elapsed() < kFrameMs) {
+        bar->setUpdatesEnabled(false);
+        bar->setValue(percentDone);
+        bar->setUpdatesEnabled(true);
+        return;
+    }
+    m_progressPainted.start();
+    bar->setValue(percentDone);
+    bar->repaint();
 }
 
 // --- searches ------------------------------------------------------------------

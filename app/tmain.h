@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -128,6 +129,8 @@ private:
     QColor m_fontDialogColor = Qt::black;
     std::function<std::optional<QColor>(const QColor&)> m_colorPrompt;
     bool m_activatedOnce = false;
+    // Since the load started or the progress bar was last painted at once.
+    QElapsedTimer m_progressPainted;
     bool m_cameFromOutside = false;
 };
 

@@ -2,21 +2,20 @@
 // tree through ContentsModel and prints the time beside a plain newline count over the
 // same file, so the figures can be read against the machine's raw speed.
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <algorithm>
+#include <cstdio>
+
 #include "display/contents_model.h"
 #include "display/contents_tree.h"
 #include "library/contents_file.h"
 #include "library/file_bytes.h"
 #include "library/library_names.h"
 #include "library/library_paths.h"
-
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QTextStream>
-
-#include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -25,9 +24,8 @@ constexpr int kRuns = 7;
 
 // Sections, chapters and topics with GBK titles, depths 0..6, going back up
 // by several levels at times as a real book does.
-QByteArray generateContents()
-{
-    const QByteArray section = QByteArrayLiteral("\xB5\xDA");              // 第
+QByteArray generateContents() {
+    const QByteArray section = QByteArrayLiteral("\xB5\xDA");                 // 第
     const QByteArray title = QByteArrayLiteral("\xBD\xDA \xB1\xEA\xCC\xE2");  // 节 标题
     QByteArray bytes;
     bytes.reserve(kLines * 24);
@@ -51,29 +49,24 @@ QByteArray generateContents()
     return bytes;
 }
 
-double median(QList<double> values)
-{
+double median(QList<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
 
     QTemporaryDir dir;
-    if (!dir.isValid())
-        return 1;
+    if (!dir.isValid()) return 1;
     const library::LibraryPaths paths(QFile::encodeName(dir.path()));
     const library::LibraryPath contentsPath = paths.path(library::names::kContentsFile);
     {
         QFile file(contentsPath.text());
-        if (!file.open(QIODevice::WriteOnly) || file.write(generateContents()) < 0)
-            return 1;
+        if (!file.open(QIODevice::WriteOnly) || file.write(generateContents()) < 0) return 1;
     }
 
     QList<double> countTimes, parseTimes, modelTimes, viewTimes, totalTimes;
@@ -84,7 +77,8 @@ int main(int argc, char** argv)
         QElapsedTimer timer;
 
         timer.start();
-        const QByteArray bytes = library::FileBytes::read(*contentsPath.resolve(), contentsPath.text());
+        const QByteArray bytes =
+            library::FileBytes::read(*contentsPath.resolve(), contentsPath.text());
         newlines = bytes.count('\n');
         countTimes.append(double(timer.nsecsElapsed()) / 1e6);
 
@@ -112,13 +106,43 @@ int main(int argc, char** argv)
         topLevel = model.rowCount();
     }
 
+    // Opening branches one after another, as a script or a held key does:
+    // the rows and the scroll range follow every expand, the paint comes once.
+    constexpr int kExpands = 5000;
+    constexpr double kExpandBudgetMs = 500;
+    double expandMs = 0;
+    int expanded = 0;
+    {
+        display::ContentsTree view;
+        view.resize(300, 800);
+        display::ContentsModel model;
+        view.setContentsModel(&model);
+        model.setNodes(library::ContentsFile::loadFile(contentsPath).nodes);
+        view.show();
+        QApplication::processEvents();
+        QElapsedTimer timer;
+        timer.start();
+        for (int node = 0; node < model.nodeCount() && expanded < kExpands; ++node) {
+            if (model.rowCount(model.indexOf(node)) == 0) continue;
+            view.setExpanded(node, true);
+            ++expanded;
+        }
+        view.viewport()->repaint();
+        expandMs = double(timer.nsecsElapsed()) / 1e6;
+    }
+
     QTextStream out(stdout);
-    out << "contents file: " << nodes << " nodes (" << topLevel << " top-level), " << newlines << " line breaks\n";
+    out << "contents file: " << nodes << " nodes (" << topLevel << " top-level), " << newlines
+        << " line breaks\n";
     out << "median of " << kRuns << " runs, milliseconds:\n";
     out << "  newline count (read + count):      " << median(countTimes) << '\n';
     out << "  load into tree view, total:         " << median(totalTimes) << '\n';
     out << "    read and parse:                   " << median(parseTimes) << '\n';
     out << "    model (child index arrays):       " << median(modelTimes) << '\n';
     out << "    view layout and first paint:      " << median(viewTimes) << '\n';
+    out << "  ratio to the newline count:         " << median(totalTimes) / median(countTimes)
+        << " (target 3)\n";
+    out << expanded << " expands in a row, then one paint: " << expandMs << " ms (budget "
+        << kExpandBudgetMs << " ms, ratio " << expandMs / kExpandBudgetMs << ")\n";
     return 0;
 }

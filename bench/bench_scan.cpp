@@ -1,5 +1,6 @@
-// Times one content scan over a large content table beside reading the same
-// files with `cat`: the scan should cost no more than twice the plain read.
+// Times the content scan over a large content table beside reading the same
+// files with `cat`: the first scan of a run, which reads and decrypts the
+// table, and a later one in the same session, as the next search runs.
 //
 //   bench_scan [records] [memo megabytes] [--portable | --avx2 | --vbmi]
 //                                               (defaults: 20000, 100, the fastest way)
@@ -82,10 +83,15 @@ Fixture buildLibrary(const QString& root, int records, qint64 memoTotal,
     return fixture;
 }
 
-double scanSeconds(const Fixture& fixture, const TableSession& session, qint64* bytesRead) {
+// A scan in `session`, or when it is null in a new session, so that it reads
+// and decrypts the whole table as the first search of a run does.
+double scanSeconds(const Fixture& fixture, const QByteArray& password, qint64* bytesRead,
+                   const TableSession* session = nullptr) {
     QElapsedTimer timer;
     timer.start();
-    Query query(session);
+    TableSession fresh;
+    fresh.addPassword(password);
+    Query query(session ? *session : fresh);
     query.close();
     query.clearStatement();
     query.setDatabaseName(LibraryPath(fixture.programFolder, names::kDatabaseFolder));
@@ -144,8 +150,6 @@ int main(int argc, char** argv) {
     QTemporaryDir root;
     if (!root.isValid() || records < 1) return 1;
     const QByteArray password = QByteArrayLiteral("qmb");
-    TableSession session;
-    session.addPassword(password);
 
     for (const bool encrypted : {false, true}) {
         const QString folder =
@@ -159,11 +163,16 @@ int main(int argc, char** argv) {
         qint64 bytesRead = 0;
         // Warm the page cache for both readers first.
         catSeconds(fixture);
-        scanSeconds(fixture, session, &bytesRead);
+        scanSeconds(fixture, password, &bytesRead);
+        TableSession running;
+        running.addPassword(password);
+        scanSeconds(fixture, password, &bytesRead, &running);
         double bestScan = 1e9;
+        double bestLater = 1e9;
         double bestCat = 1e9;
         for (int run = 0; run < kRuns; ++run) {
-            bestScan = qMin(bestScan, scanSeconds(fixture, session, &bytesRead));
+            bestScan = qMin(bestScan, scanSeconds(fixture, password, &bytesRead));
+            bestLater = qMin(bestLater, scanSeconds(fixture, password, &bytesRead, &running));
             bestCat = qMin(bestCat, catSeconds(fixture));
         }
         const qint64 fileBytes =
@@ -173,10 +182,13 @@ int main(int argc, char** argv) {
             "%s table: %d records, %.1f MB memo text, %.1f MB of files (written in %.2f s)\n",
             encrypted ? "encrypted" : "plain", records, fixture.memoBytes / 1e6, fileBytes / 1e6,
             buildSeconds);
-        std::printf("  content scan: %8.1f ms (%.1f MB of fields read)\n", bestScan * 1e3,
-                    bytesRead / 1e6);
-        std::printf("  cat:          %8.1f ms\n", bestCat * 1e3);
-        std::printf("  ratio:        %8.2f (best of %d runs each)\n", bestScan / bestCat, kRuns);
+        std::printf(
+            "  first content scan of a run: %8.1f ms (%.1f MB of fields read), ratio %.2f\n",
+            bestScan * 1e3, bytesRead / 1e6, bestScan / bestCat);
+        std::printf("  a later scan, same session:  %8.1f ms, ratio %.2f\n", bestLater * 1e3,
+                    bestLater / bestCat);
+        std::printf("  cat:                         %8.1f ms (best of %d runs each)\n",
+                    bestCat * 1e3, kRuns);
     }
     return 0;
 }

@@ -1,145 +1,125 @@
 #include "display/contents_model.h"
 
+#include <vector>
+
 #include "library/gbk.h"
 
 namespace display {
 
-ContentsModel::ContentsModel(QObject* parent) : QAbstractItemModel(parent)
-{
+ContentsModel::ContentsModel(QObject* parent) : QAbstractItemModel(parent) {
     m_childStart = {0, 0};
 }
 
-void ContentsModel::setNodes(QList<library::ContentsNode> nodes)
-{
+void ContentsModel::setNodes(QList<library::ContentsNode> nodes) {
     beginResetModel();
     m_nodes = std::move(nodes);
     const int count = int(m_nodes.size());
+    library::ContentsNode* const n = m_nodes.data();
 
     // A parent must lie on the ancestor chain of the node before, or file
     // order would no longer be tree order; any other parent is taken as none.
-    QList<int> chain;
+    std::vector<int> chain;
     for (int i = 0; i < count; ++i) {
-        library::ContentsNode& n = m_nodes[i];
-        if (n.parent >= 0 && n.parent < i) {
-            const int parentDepth = m_nodes[n.parent].depth;
-            if (parentDepth >= chain.size() || chain[parentDepth] != n.parent)
-                n.parent = -1;
+        int parent = n[i].parent;
+        if (parent >= 0 && parent < i) {
+            const int parentDepth = n[parent].depth;
+            if (size_t(parentDepth) >= chain.size() || chain[size_t(parentDepth)] != parent)
+                parent = -1;
         } else {
-            n.parent = -1;
+            parent = -1;
         }
-        n.depth = n.parent < 0 ? 0 : m_nodes[n.parent].depth + 1;
-        chain.resize(n.depth + 1);
-        chain[n.depth] = i;
+        const int depth = parent < 0 ? 0 : n[parent].depth + 1;
+        n[i].parent = parent;
+        n[i].depth = depth;
+        chain.resize(size_t(depth) + 1);
+        chain[size_t(depth)] = i;
     }
 
     // Counting sort of the nodes by parent: children keep file order.
     auto slotOfParent = [count](int parent) { return parent < 0 ? count : parent; };
     m_childStart.fill(0, count + 2);
-    for (const library::ContentsNode& n : std::as_const(m_nodes))
-        ++m_childStart[slotOfParent(n.parent) + 1];
-    for (int slot = 0; slot <= count; ++slot)
-        m_childStart[slot + 1] += m_childStart[slot];
+    int* const start = m_childStart.data();
+    for (int i = 0; i < count; ++i) ++start[slotOfParent(n[i].parent) + 1];
+    for (int slot = 0; slot <= count; ++slot) start[slot + 1] += start[slot];
 
     m_children.resize(count);
     m_row.resize(count);
-    QList<int> filled(count + 1, 0);
+    int* const children = m_children.data();
+    int* const rows = m_row.data();
+    std::vector<int> filled(size_t(count) + 1, 0);
     for (int i = 0; i < count; ++i) {
-        const int slot = slotOfParent(m_nodes[i].parent);
-        const int row = filled[slot]++;
-        m_children[m_childStart[slot] + row] = i;
-        m_row[i] = row;
+        const int slot = slotOfParent(n[i].parent);
+        const int row = filled[size_t(slot)]++;
+        children[start[slot] + row] = i;
+        rows[i] = row;
     }
     endResetModel();
 }
 
-void ContentsModel::setNodeIcon(const QIcon& icon)
-{
+void ContentsModel::setNodeIcon(const QIcon& icon) {
     m_icon = icon;
     // A changed range must share one parent: one signal per child list.
     for (int slot = 0; slot <= nodeCount(); ++slot) {
         const int count = childCount(slot);
-        if (count == 0)
-            continue;
+        if (count == 0) continue;
         const int first = m_children[childStart(slot)];
         const int last = m_children[childStart(slot) + count - 1];
         Q_EMIT dataChanged(indexOf(first), indexOf(last), {Qt::DecorationRole});
     }
 }
 
-int ContentsModel::nodeAt(const QModelIndex& index) const
-{
-    if (!index.isValid() || index.model() != this)
-        return -1;
+int ContentsModel::nodeAt(const QModelIndex& index) const {
+    if (!index.isValid() || index.model() != this) return -1;
     return int(index.internalId());
 }
 
-QModelIndex ContentsModel::indexOf(int node) const
-{
-    if (node < 0 || node >= nodeCount())
-        return {};
+QModelIndex ContentsModel::indexOf(int node) const {
+    if (node < 0 || node >= nodeCount()) return {};
     return createIndex(m_row[node], 0, quintptr(node));
 }
 
-int ContentsModel::slotOf(const QModelIndex& parent) const
-{
+int ContentsModel::slotOf(const QModelIndex& parent) const {
     return parent.isValid() ? int(parent.internalId()) : nodeCount();
 }
 
-QModelIndex ContentsModel::index(int row, int column, const QModelIndex& parent) const
-{
-    if (column != 0 || row < 0 || (parent.isValid() && parent.model() != this))
-        return {};
+QModelIndex ContentsModel::index(int row, int column, const QModelIndex& parent) const {
+    if (column != 0 || row < 0 || (parent.isValid() && parent.model() != this)) return {};
     const int slot = slotOf(parent);
-    if (row >= childCount(slot))
-        return {};
+    if (row >= childCount(slot)) return {};
     const int node = m_children[childStart(slot) + row];
     return createIndex(row, 0, quintptr(node));
 }
 
-QModelIndex ContentsModel::parent(const QModelIndex& child) const
-{
+QModelIndex ContentsModel::parent(const QModelIndex& child) const {
     const int node = nodeAt(child);
-    if (node < 0)
-        return {};
+    if (node < 0) return {};
     return indexOf(m_nodes[node].parent);
 }
 
-int ContentsModel::rowCount(const QModelIndex& parent) const
-{
-    if (parent.isValid() && (parent.column() != 0 || parent.model() != this))
-        return 0;
+int ContentsModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() && (parent.column() != 0 || parent.model() != this)) return 0;
     return childCount(slotOf(parent));
 }
 
-int ContentsModel::columnCount(const QModelIndex&) const
-{
-    return 1;
-}
+int ContentsModel::columnCount(const QModelIndex&) const { return 1; }
 
-bool ContentsModel::hasChildren(const QModelIndex& parent) const
-{
-    return rowCount(parent) > 0;
-}
+bool ContentsModel::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
 
-QVariant ContentsModel::data(const QModelIndex& index, int role) const
-{
+QVariant ContentsModel::data(const QModelIndex& index, int role) const {
     const int node = nodeAt(index);
-    if (node < 0)
-        return {};
+    if (node < 0) return {};
     switch (role) {
-    case Qt::DisplayRole:
-        return library::Gbk::fromGbk(m_nodes[node].text);
-    case Qt::DecorationRole:
-        return m_icon.isNull() ? QVariant() : QVariant(m_icon);
-    default:
-        return {};
+        case Qt::DisplayRole:
+            return library::Gbk::fromGbk(m_nodes[node].text);
+        case Qt::DecorationRole:
+            return m_icon.isNull() ? QVariant() : QVariant(m_icon);
+        default:
+            return {};
     }
 }
 
-Qt::ItemFlags ContentsModel::flags(const QModelIndex& index) const
-{
-    if (nodeAt(index) < 0)
-        return Qt::NoItemFlags;
+Qt::ItemFlags ContentsModel::flags(const QModelIndex& index) const {
+    if (nodeAt(index) < 0) return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 

@@ -81,7 +81,19 @@ void ContentsTree::setCurrentNode(int node) {
         select(-1);
         return;
     }
-    if (m_rows.expandAncestors(node)) rowsChanged();
+    // The closed ancestors open from the top down, each one then showing:
+    // the cost is the rows that come into view, however many show already.
+    QList<int> closed;
+    for (int p = m_rows.parent(node); p >= 0; p = m_rows.parent(p)) {
+        if (!m_rows.isExpanded(p)) closed.prepend(p);
+    }
+    for (const int ancestor : std::as_const(closed)) {
+        const int row = m_rows.rowOf(ancestor);
+        const int rowsBefore = m_rows.rowCount();
+        if (m_rows.setExpanded(ancestor, true) && row >= 0)
+            countRights(row + 1, row + 1 + m_rows.rowCount() - rowsBefore, +1);
+    }
+    if (!closed.isEmpty()) rightsChanged();
     select(node);
     scrollToNode(node);
 }
@@ -91,8 +103,14 @@ void ContentsTree::setExpanded(int node, bool expanded) {
     // and closing it changes the rows.
     const bool holdsCurrent =
         !expanded && node >= 0 && m_current > node && m_current < m_rows.subtreeEnd(node);
+    const int row = m_rows.rowOf(node);
+    const int rowsBefore = m_rows.rowCount();
+    // The rows a collapse hides leave the width count while they are still rows.
+    if (!expanded && row >= 0 && m_rows.isExpanded(node))
+        countRights(row + 1, m_rows.firstRowFrom(m_rows.subtreeEnd(node)), -1);
     if (!m_rows.setExpanded(node, expanded)) return;
-    rowsChanged();
+    if (expanded) countRights(row + 1, row + 1 + m_rows.rowCount() - rowsBefore, +1);
+    rightsChanged();
     Q_EMIT expandedChanged(node, expanded);
     if (holdsCurrent) {
         select(node);
@@ -108,29 +126,48 @@ void ContentsTree::select(int node) {
 }
 
 void ContentsTree::rowsChanged() {
-    // The widest row sets the horizontal range. A few thousand rows are
-    // measured; beyond that measuring every text would cost a layout per row,
-    // so each row is estimated from its byte count, and painting widens the
-    // range when a row turns out wider.
-    constexpr int kMeasuredRows = 4096;
-    const QFontMetrics metrics(font());
-    qint64 widest = 0;
-    const int count = m_rows.rowCount();
-    for (int row = 0; row < count; ++row) {
-        const int node = m_rows.nodeAt(row);
-        widest = std::max(widest, count <= kMeasuredRows
-                                      ? qint64(levelOffset(node)) + m_indent + kItemDecoration +
-                                            metrics.horizontalAdvance(shownText(node))
-                                      : estimatedRight(node));
+    m_rights.clear();
+    countRights(0, m_rows.rowCount(), +1);
+    rightsChanged();
+}
+
+void ContentsTree::countRights(int firstRow, int endRow, int change) {
+    // Every row is estimated from its characters: measuring each text would
+    // cost a layout per row. Painting widens the range when a row turns out
+    // wider than its estimate.
+    for (int row = firstRow; row < endRow; ++row) {
+        const auto it = m_rights.try_emplace(estimatedRight(m_rows.nodeAt(row)), 0).first;
+        it->second += change;
+        if (it->second <= 0) m_rights.erase(it);
     }
-    m_contentWidth = clampToInt(widest);
+}
+
+void ContentsTree::rightsChanged() {
+    // The widest row sets the horizontal range.
+    m_contentWidth = m_rights.empty() ? 0 : clampToInt(m_rights.crbegin()->first);
     updateScrollBars();
     viewport()->update();
 }
 
 qint64 ContentsTree::estimatedRight(int node) const {
-    const qsizetype bytes = m_model ? std::min(m_model->node(node).text.size(), kMaxShownBytes) : 0;
-    return qint64(levelOffset(node)) + m_indent + kItemDecoration + qint64(bytes) * m_byteWidth;
+    qint64 width = 0;
+    if (m_model) {
+        // ASCII characters by their own advance, every GBK pair as one
+        // ideograph: close to the text's measure at the cost of a byte scan.
+        const QByteArray& text = m_model->node(node).text;
+        const qsizetype shown = std::min(text.size(), kMaxShownBytes);
+        for (qsizetype i = 0; i < shown;) {
+            const quint8 byte = quint8(text[i]);
+            if (byte < 0x80) {
+                width += m_asciiWidth[byte];
+                ++i;
+            } else {
+                width += m_ideographWidth;
+                i += byte >= 0x81 && byte <= 0xFE && i + 1 < shown ? 2 : 1;
+            }
+        }
+    }
+    return qint64(levelOffset(node)) + m_indent + kItemDecoration + width;
 }
 
 void ContentsTree::growContentWidth(qint64 right) {
@@ -151,9 +188,8 @@ void ContentsTree::growContentWidth(qint64 right) {
 void ContentsTree::updateMetrics() {
     const QFontMetrics metrics(font());
     m_rowHeight = std::max(metrics.height(), kIconSize) + 2;
-    // A GBK character of two bytes is about one ideograph wide.
-    m_byteWidth = std::max(
-        {1, metrics.averageCharWidth(), (metrics.horizontalAdvance(QChar(0x4E2D)) + 1) / 2});
+    for (int c = 0; c < 128; ++c) m_asciiWidth[c] = metrics.horizontalAdvance(QChar(c));
+    m_ideographWidth = std::max(1, metrics.horizontalAdvance(QChar(0x4E2D)));
     rowsChanged();
 }
 

@@ -2,6 +2,8 @@
 
 #include <QAbstractScrollArea>
 #include <QPointer>
+#include <array>
+#include <map>
 
 #include "display/contents_tree_rows.h"
 
@@ -68,6 +70,8 @@ protected:
 private:
     void reload();
     void rowsChanged();
+    void countRights(int firstRow, int endRow, int change);
+    void rightsChanged();
     void select(int node);
     void scrollToNode(int node);
     void updateMetrics();
@@ -88,8 +92,13 @@ private:
     int m_current = -1;
     int m_indent = 19;
     int m_rowHeight = 18;
-    int m_byteWidth = 7;
+    // Advances that estimate a row's width without laying its text out.
+    std::array<int, 128> m_asciiWidth{};
+    int m_ideographWidth = 14;
     int m_contentWidth = 0;
+    // How many visible rows end at each estimated right edge: the widest
+    // one follows every expand and collapse at the cost of the rows moved.
+    std::map<qint64, int> m_rights;
     bool m_scrollBarsPending = false;
 };
 

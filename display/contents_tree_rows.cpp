@@ -1,6 +1,7 @@
 #include "display/contents_tree_rows.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace display {
 
@@ -10,22 +11,25 @@ void ContentsTreeRows::reset(const QList<int>& parents) {
     m_depth.resize(count);
     m_subtreeEnd.resize(count);
     m_expanded.fill(false, count);
+    int* const parentOf = m_parent.data();
+    int* const depthOf = m_depth.data();
+    int* const endOf = m_subtreeEnd.data();
 
     // chain[d] is the ancestor at depth d of the node just seen. A node ends
     // the subtrees of every chain entry at its depth or deeper.
-    QList<int> chain;
+    std::vector<int> chain;
     for (int i = 0; i < count; ++i) {
         int p = parents.at(i);
-        if (p < 0 || p >= i || m_depth.at(p) >= chain.size() || chain.at(m_depth.at(p)) != p)
+        if (p < 0 || p >= i || size_t(depthOf[p]) >= chain.size() || chain[size_t(depthOf[p])] != p)
             p = -1;
-        const int depth = p < 0 ? 0 : m_depth.at(p) + 1;
-        for (qsizetype d = chain.size() - 1; d >= depth; --d) m_subtreeEnd[chain.at(d)] = i;
-        chain.resize(depth + 1);
-        chain[depth] = i;
-        m_parent[i] = p;
-        m_depth[i] = depth;
+        const int depth = p < 0 ? 0 : depthOf[p] + 1;
+        for (size_t d = chain.size(); d > size_t(depth); --d) endOf[chain[d - 1]] = i;
+        chain.resize(size_t(depth) + 1);
+        chain[size_t(depth)] = i;
+        parentOf[i] = p;
+        depthOf[i] = depth;
     }
-    for (const int open : std::as_const(chain)) m_subtreeEnd[open] = count;
+    for (const int open : chain) endOf[open] = count;
     rebuild();
 }
 
@@ -40,9 +44,25 @@ bool ContentsTreeRows::setExpanded(int node, bool expanded) {
     if (!isNode(node) || !hasChildren(node) || m_expanded.at(node) == expanded) return false;
     m_expanded[node] = expanded;
     // Below a closed ancestor the change only shows once that ancestor opens.
-    if (rowOf(node) < 0) return false;
-    rebuild();
+    const int row = rowOf(node);
+    if (row < 0) return false;
+    // Only the rows of the branch move: the cost is the rows shown or hidden
+    // (and one move of the rows after them), never the whole tree.
+    const int end = m_subtreeEnd.at(node);
+    if (!expanded) {
+        m_rows.remove(row + 1, firstRowFrom(end) - row - 1);
+        return true;
+    }
+    QList<int> shown;
+    for (int i = node + 1; i < end; i = m_expanded.at(i) ? i + 1 : m_subtreeEnd.at(i))
+        shown.append(i);
+    m_rows.insert(row + 1, shown.size(), 0);
+    std::copy(shown.cbegin(), shown.cend(), m_rows.begin() + row + 1);
     return true;
+}
+
+int ContentsTreeRows::firstRowFrom(int node) const {
+    return int(std::lower_bound(m_rows.cbegin(), m_rows.cend(), node) - m_rows.cbegin());
 }
 
 bool ContentsTreeRows::expandAncestors(int node) {
@@ -74,7 +94,9 @@ void ContentsTreeRows::rebuild() {
     // Linear in the rows produced: a collapsed subtree costs one step.
     m_rows.clear();
     const int count = nodeCount();
-    for (int i = 0; i < count; i = m_expanded.at(i) ? i + 1 : m_subtreeEnd.at(i)) m_rows.append(i);
+    const bool* const expanded = m_expanded.constData();
+    const int* const endOf = m_subtreeEnd.constData();
+    for (int i = 0; i < count; i = expanded[i] ? i + 1 : endOf[i]) m_rows.append(i);
 }
 
 }  // namespace display

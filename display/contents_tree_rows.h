@@ -40,6 +40,8 @@ public:
     // -1 when the node is not visible. Rows are in node order, so this is a
     // binary search rather than a node-to-row table to keep up to date.
     int rowOf(int node) const;
+    // The first row whose node is `node` or a later one (rowCount() when none).
+    int firstRowFrom(int node) const;
 
 private:
     bool isNode(int node) const { return node >= 0 && node < nodeCount(); }

@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <QTextDocument>
 
+#include "display/style_sheet_cache.h"
 #include "library/error.h"
 #include "library/file_bytes.h"
 #include "library/gbk.h"
@@ -164,20 +165,26 @@ std::optional<QByteArray> PageBrowser::readResource(const QUrl& url) const {
 }
 
 QString PageBrowser::styleSheetText(const QUrl& url) const {
-    const std::optional<QByteArray> bytes = readResource(url);
-    if (!bytes) return {};
+    const std::optional<QByteArray> path = locate(url);
+    if (!path) return {};
+    return StyleSheetCache::shared()
+        .text(*path, &PageBrowser::decodeStyleSheet)
+        .value_or(QString());
+}
+
+QString PageBrowser::decodeStyleSheet(const QByteArray& bytes) {
     if (const std::optional<QStringConverter::Encoding> bom =
-            QStringConverter::encodingForData(*bytes))
-        return QStringDecoder(*bom)(*bytes);
+            QStringConverter::encodingForData(bytes))
+        return QStringDecoder(*bom)(bytes);
     QByteArrayView charset;
     static constexpr QByteArrayView charsetRule("@charset \"");
-    if (bytes->startsWith(charsetRule)) {
-        const qsizetype end = bytes->indexOf('"', charsetRule.size());
+    if (bytes.startsWith(charsetRule)) {
+        const qsizetype end = bytes.indexOf('"', charsetRule.size());
         if (end > 0)
-            charset = QByteArrayView(*bytes).sliced(charsetRule.size(), end - charsetRule.size());
+            charset = QByteArrayView(bytes).sliced(charsetRule.size(), end - charsetRule.size());
     }
     QStringDecoder decoder = decoderForCharset(charset);
-    return decoder(*bytes);
+    return decoder(bytes);
 }
 
 QVariant PageBrowser::loadResource(int type, const QUrl& name) {

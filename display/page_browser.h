@@ -31,7 +31,11 @@ public:
     // count from the page folder; '\' separates like '/'.
     std::optional<QByteArray> locate(const QUrl& url) const;
     // The text of the style sheet at the address, empty when there is none.
+    // Each sheet file is read and decoded once while it stays unchanged.
     QString styleSheetText(const QUrl& url) const;
+    // A sheet's bytes as text: by its byte order mark, its @charset rule or
+    // else as the book's GBK.
+    static QString decodeStyleSheet(const QByteArray& bytes);
 
     void setPopupMenu(QMenu* menu);
 

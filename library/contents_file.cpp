@@ -42,6 +42,8 @@ ContentsFile::Result ContentsFile::parse(const QByteArray& bytes)
     // added last, so the parent of a new node of depth L is chain[L - 1]
     // without walking up.
     QList<int> chain;
+    // One node per line: sized once rather than grown a hundred thousand times.
+    result.nodes.reserve(text.count('\n') + 1);
 
     auto addLine = [&](QByteArrayView line) {
         const qsizetype level = levelOf(line);

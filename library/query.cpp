@@ -10,7 +10,6 @@ namespace library {
 
 namespace {
 
-const QByteArray kTitle = QByteArrayLiteral("Title");
 const QByteArray kFilepath = QByteArrayLiteral("filepath");
 const QByteArray kMemo = QByteArrayLiteral("memo");
 
@@ -31,6 +30,8 @@ Query::~Query() = default;
 void Query::close() {
     m_table.reset();
     m_rows.clear();
+    m_allRows = false;
+    m_rowCount = 0;
     m_fields.clear();
     m_position = 0;
     m_eof = true;
@@ -53,45 +54,44 @@ void Query::setStatement(const Statement& statement) {
 
 void Query::open() {
     close();
-    const LibraryPath tablePath = m_folder.child(names::kContentTable);
     if (!m_statement)
-        throw Error(QStringLiteral("No query is set for table %1").arg(tablePath.text()));
-    if ((m_folder.programFolder().isEmpty() && m_folder.relative().isEmpty()) ||
-        !m_folder.resolve())
-        throw Error(QStringLiteral("Cannot find the database folder %1").arg(m_folder.text()));
-    const std::optional<QByteArray> tableFile = tablePath.resolve();
-    if (!tableFile) throw Error(QStringLiteral("Cannot find table %1").arg(tablePath.text()));
-    const std::optional<QByteArray> memoFile = m_folder.child(names::kMemoFile).resolve();
+        throw Error(QStringLiteral("No query is set for table %1")
+                        .arg(m_folder.child(names::kContentTable).text()));
+    std::shared_ptr<const ContentTable> content = m_session.contentTable(m_folder);
+    const ParadoxTable& table = content->table();
 
-    auto table = std::make_unique<ParadoxTable>(*tableFile, tablePath.text(),
-                                                memoFile.value_or(QByteArray()));
-    if (table->isEncrypted()) {
-        bool accepted = false;
-        for (const QByteArray& password : m_session.passwords())
-            accepted = accepted || table->acceptsPassword(password);
-        if (!accepted)
-            throw Error(
-                QStringLiteral("The password does not match table %1").arg(tablePath.text()));
-    }
-
-    const int title = requireField(*table, kTitle);
     QList<int> fields;
     QList<int> rows;
-    if (m_statement->kind() == Statement::Kind::ContentScan) {
-        fields = {title, requireField(*table, kFilepath), requireField(*table, kMemo)};
-        rows.reserve(table->recordCount());
-        for (int r = 0; r < table->recordCount(); ++r) rows.append(r);
-    } else {
-        for (int f = 0; f < table->fields().size(); ++f) fields.append(f);
-        for (int r = 0; r < table->recordCount(); ++r) {
-            const ParadoxValue value = table->value(r, title);
-            if (m_statement->matchesTitle(value.bytes, value.isNull)) rows.append(r);
+    bool allRows = false;
+    int rowCount = 0;
+    switch (m_statement->kind()) {
+        case Statement::Kind::ContentScan:
+            fields = {content->titleField(), requireField(table, kFilepath),
+                      requireField(table, kMemo)};
+            allRows = true;
+            rowCount = table.recordCount();
+            break;
+        case Statement::Kind::TitleEquals:
+            for (int f = 0; f < table.fields().size(); ++f) fields.append(f);
+            rows = content->recordsTitled(m_statement->parameter());
+            rowCount = int(rows.size());
+            break;
+        case Statement::Kind::TitleLike: {
+            for (int f = 0; f < table.fields().size(); ++f) fields.append(f);
+            for (int r = 0; r < content->recordCount(); ++r) {
+                if (m_statement->matchesTitle(content->title(r), content->titleIsBlank(r)))
+                    rows.append(r);
+            }
+            rowCount = int(rows.size());
+            break;
         }
     }
 
-    m_table = std::move(table);
+    m_table = std::move(content);
     m_fields = std::move(fields);
     m_rows = std::move(rows);
+    m_allRows = allRows;
+    m_rowCount = rowCount;
     first();
 }
 
@@ -99,11 +99,11 @@ bool Query::isOpen() const { return m_table != nullptr; }
 
 void Query::first() {
     m_position = 0;
-    m_eof = m_rows.isEmpty();
+    m_eof = m_rowCount == 0;
 }
 
 void Query::next() {
-    if (m_position + 1 < m_rows.size())
+    if (m_position + 1 < m_rowCount)
         ++m_position;
     else
         m_eof = true;
@@ -111,20 +111,23 @@ void Query::next() {
 
 bool Query::eof() const { return m_eof; }
 
-int Query::recordCount() const { return int(m_rows.size()); }
+int Query::recordCount() const { return m_rowCount; }
 
 QByteArray Query::fieldByName(QByteArrayView name) const {
     if (!m_table)
         throw Error(QStringLiteral("The query on %1 is not open")
                         .arg(m_folder.child(names::kContentTable).text()));
+    const ParadoxTable& table = m_table->table();
     for (const int field : m_fields) {
-        if (!paradoxNamesEqual(m_table->fields()[field].name, name)) continue;
-        if (m_rows.isEmpty()) return {};
-        ParadoxValue value = m_table->value(m_rows[m_position], field);
+        if (!paradoxNamesEqual(table.fields()[field].name, name)) continue;
+        if (m_rowCount == 0) return {};
+        const int record = currentRecord();
+        if (field == m_table->titleField()) return m_table->title(record).toByteArray();
+        ParadoxValue value = table.value(record, field);
         return value.isNull ? QByteArray() : std::move(value.bytes);
     }
     throw Error(QStringLiteral("Field %1 not found in table %2")
-                    .arg(Gbk::fromGbk(name), m_table->displayPath()));
+                    .arg(Gbk::fromGbk(name), table.displayPath()));
 }
 
 }  // namespace library

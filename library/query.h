@@ -11,13 +11,15 @@
 
 namespace library {
 
-class ParadoxTable;
+class ContentTable;
 class TableSession;
 
 // A query on the content table TOC1.DB of a database folder, used the way
 // the windows use theirs: close, point at the folder, set the statement,
 // open, then walk the records with first/next/eof and read fields by name.
-// Records come in the table's order.
+// Records come in the table's order. Every query of a session shares the
+// session's one reading of the table: opening costs the records that match,
+// and a field is read only when asked for, for the current record.
 class Query {
 public:
     explicit Query(const TableSession& session);
@@ -57,13 +59,18 @@ private:
     LibraryPath m_folder;
     std::optional<Statement> m_statement;
 
-    std::unique_ptr<ParadoxTable> m_table;
-    // Table record numbers of the result, in table order.
+    std::shared_ptr<const ContentTable> m_table;
+    // Table record numbers of the result, in table order; unused when the
+    // result is every record.
     QList<int> m_rows;
+    bool m_allRows = false;
+    int m_rowCount = 0;
     // Table field numbers the statement selects.
     QList<int> m_fields;
     int m_position = 0;
     bool m_eof = true;
+
+    int currentRecord() const { return m_allRows ? m_position : m_rows[m_position]; }
 };
 
 }  // namespace library

@@ -116,6 +116,7 @@ private Q_SLOTS:
     void invalidGbk();
     void deepChain();
     void manyMixedLines();
+    void widthFollowsTheRows();
 };
 
 void TestContentsTree::startsCollapsed() {
@@ -542,6 +543,36 @@ void TestContentsTree::manyMixedLines() {
     QTest::keyClick(&f.tree, Qt::Key_Down);
     QCOMPARE(f.tree.currentNode(), count - 3);
     QVERIFY(!f.tree.grab().isNull());
+}
+
+// The horizontal range is the widest shown row's: opening a deep branch with
+// a long text widens it, closing it gives the width back, and a collapse
+// inside a closed branch changes nothing.
+void TestContentsTree::widthFollowsTheRows() {
+    QList<ContentsNode> nodes = chain(6);
+    nodes.append({QByteArray(300, 'w'), 5, 6});
+    nodes.append({"short", -1, 0});
+    Fixture f(nodes, QSize(200, 300));
+    QScrollBar* horizontal = f.tree.horizontalScrollBar();
+    const int closed = horizontal->maximum();
+
+    f.tree.setCurrentNode(6);
+    const int open = horizontal->maximum();
+    QVERIFY2(open > closed + 1000, qPrintable(QStringLiteral("%1 %2").arg(open).arg(closed)));
+    f.tree.setCurrentNode(7);
+    f.tree.setExpanded(5, false);
+    const int withoutLongRow = horizontal->maximum();
+    QVERIFY(withoutLongRow < open);
+    f.tree.setExpanded(0, false);
+    QCOMPARE(horizontal->maximum(), closed);
+    // Opening and closing below the closed branch shows nothing.
+    f.tree.setExpanded(5, true);
+    f.tree.setExpanded(5, false);
+    QCOMPARE(horizontal->maximum(), closed);
+    // Reopening shows the rows as they were left: branch 5 closed.
+    f.tree.setExpanded(0, true);
+    QCOMPARE(horizontal->maximum(), withoutLongRow);
+    QCOMPARE(f.tree.visibleRowCount(), 7);
 }
 
 QTEST_MAIN(TestContentsTree)

@@ -1,6 +1,8 @@
 // The hidden memo that carries a topic's page into the topic page file.
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -13,6 +15,8 @@ private Q_SLOTS:
     void savesExactBytes_data();
     void savesExactBytes();
     void failedSaveKeepsOldFile();
+    void failedReplaceLeavesNothingBehind();
+    void replacesThePageAtEveryClick();
     void showsDecodedTextWhenShown();
 };
 
@@ -57,6 +61,48 @@ void TestDataMemo::failedSaveKeepsOldFile() {
     } catch (const library::Error& e) {
         QCOMPARE(e.text(), QStringLiteral("Cannot create file %1").arg(path));
     }
+}
+
+// The page cannot take the place of a folder: the error comes, the folder
+// stays as it was and no half-made page file is left beside it.
+void TestDataMemo::failedReplaceLeavesNothingBehind() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Temp.dll"));
+    QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
+    display::DataMemo memo;
+    memo.setBytes("page");
+    QString error;
+    try {
+        memo.saveToFile(path);
+    } catch (const library::Error& e) {
+        error = e.text();
+    }
+    QCOMPARE(error, QStringLiteral("Cannot create file %1").arg(path));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("Temp.dll")});
+    QVERIFY(QFileInfo(path + QStringLiteral("/inside")).isDir());
+}
+
+// Click after click the file holds the last page whole, longer or shorter
+// than the one before, and no temporary file piles up beside it.
+void TestDataMemo::replacesThePageAtEveryClick() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Temp.dll"));
+    display::DataMemo memo;
+    const QByteArrayList pages{"first page", QByteArray(70000, 'L'), "", "short", "last"};
+    for (int round = 0; round < 2; ++round) {
+        for (const QByteArray& page : pages) {
+            memo.setBytes(page);
+            memo.saveToFile(path);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), page);
+        }
+    }
+    const QStringList left =
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QVERIFY2(left.size() <= 2 && left.contains(QStringLiteral("Temp.dll")),
+             qPrintable(left.join(u' ')));
 }
 
 void TestDataMemo::showsDecodedTextWhenShown() {

@@ -1,0 +1,75 @@
+#include "app/start_up.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QPointer>
+
+#include "app/single_instance.h"
+#include "app/tabout.h"
+#include "app/tmain.h"
+#include "app/window_look.h"
+
+namespace app {
+
+namespace {
+
+class FirstPaintWatch : public QObject {
+public:
+    FirstPaintWatch(QWidget* window, std::function<void()> work)
+        : QObject(window), m_work(std::move(work)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !m_seen) {
+            m_seen = true;
+            watched->removeEventFilter(this);
+            // Queued: the paint that is under way completes and reaches the
+            // screen first.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    const std::function<void()> work = std::move(m_work);
+                    deleteLater();
+                    work();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_work;
+    bool m_seen = false;
+};
+
+}  // namespace
+
+void afterFirstPaint(QWidget* window, std::function<void()> work) {
+    window->installEventFilter(new FirstPaintWatch(window, std::move(work)));
+}
+
+int runReader(const library::LibraryPaths& paths, const std::function<void()>& firstPainted) {
+    // A second start under the same executable name hands over to the one
+    // that runs and ends without a word.
+    SingleInstance guard(QFileInfo(QApplication::applicationFilePath()).fileName());
+    if (guard.tryHandOver()) return 0;
+    guard.listen();
+
+    WindowLook::installFontSubstitutions();
+    TMain::Environment environment;
+    environment.paths = paths;
+    TMain main(std::move(environment));
+    QObject::connect(&guard, &SingleInstance::raiseRequested, &main,
+                     [&main] { SingleInstance::raiseWindow(&main); });
+    // The about box is hidden until asked for, and nothing can ask before the
+    // window shows: it is made once the window is on the screen.
+    afterFirstPaint(&main, [&main, firstPainted] {
+        main.setAbout(new TAbout(&main));
+        if (firstPainted) firstPainted();
+    });
+    main.showMaximized();
+    main.activateWindow();
+    return QApplication::exec();
+}
+
+}  // namespace app

@@ -1,0 +1,180 @@
+// A click in the contents tree to the painted page, in the reader's own
+// window (offscreen), beside a bare QTextBrowser loading the same page file
+// with the same style sheet and painting it, at 20,000 and 100,000 topics.
+//
+//   bench_click [topics ...]                       (default 20000 100000)
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QScrollBar>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <algorithm>
+#include <cstdio>
+
+#include "app/settings/product_settings.h"
+#include "app/tmain.h"
+#include "bench/generated_book.h"
+#include "display/contents_tree.h"
+#include "display/frame_viewer.h"
+
+namespace {
+
+constexpr int kClicks = 1000;
+
+void copyTree(const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(source);
+        if (it.fileInfo().isDir())
+            QDir().mkpath(target);
+        else if (!it.fileInfo().isExecutable())
+            QFile::copy(source, target);
+    }
+}
+
+double median(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct Figures {
+    double reader = 0;
+    double bare = 0;
+    double first = 0;
+    double loaded = 0;
+    double bareLoaded = 0;
+};
+
+// Paints whatever waits to be painted, as the event loop does next.
+void paintPending() { QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest); }
+
+// What a bare program does to show a page file: read it, take in the style
+// sheet its link names (read as a file) and set the text.
+void showBare(QTextBrowser& bare, const QString& page, const QString& root) {
+    QFile file(page);
+    if (!file.open(QIODevice::ReadOnly)) std::exit(1);
+    QStringDecoder decoder("GB18030");
+    QString html = decoder(file.readAll());
+    // The reader's page links the sheet by an absolute path; the book spells
+    // the folder "web", the disk "Web".
+    const qsizetype href = html.indexOf(QLatin1String("href=\""));
+    const qsizetype end = href < 0 ? -1 : html.indexOf(u'"', href + 6);
+    bool inlined = false;
+    if (end > href && href >= 0) {
+        const QString link = html.mid(href + 6, end - href - 6);
+        QFile sheet(link.startsWith(root)
+                        ? root + QStringLiteral("/Web") + link.mid(root.size() + 4)
+                        : link);
+        if (sheet.open(QIODevice::ReadOnly)) {
+            const qsizetype tagStart = html.lastIndexOf(u'<', href);
+            const qsizetype tagEnd = html.indexOf(u'>', end);
+            html.replace(
+                tagStart, tagEnd + 1 - tagStart,
+                QStringLiteral("<style>") + decoder(sheet.readAll()) + QStringLiteral("</style>"));
+            inlined = true;
+        }
+    }
+    if (!inlined) {
+        std::fprintf(stderr, "the bare browser found no style sheet in %s\n", qPrintable(page));
+        std::exit(1);
+    }
+    bare.setHtml(html);
+}
+
+Figures measure(const QString& root, int topics) {
+    const QList<bench::Topic> book = bench::bookTopics(topics);
+    const QString temp = root + QStringLiteral("/temp/");
+    QDir().mkpath(temp);
+    app::TMain::Environment env{library::LibraryPaths(QFile::encodeName(root)),
+                                [temp] { return temp; }, [] { return 1024; }};
+    app::TMain window(std::move(env));
+    window.resize(1024, 740);
+    window.show();
+    QApplication::processEvents();
+    auto* tree = window.findChild<display::ContentsTree*>(QStringLiteral("RzTreeView1"));
+    auto* viewer = window.findChild<display::FrameViewer*>(QStringLiteral("FrameViewer2"));
+    auto* browser = viewer ? viewer->findChild<QTextBrowser*>() : nullptr;
+    if (!tree || !browser) {
+        std::fprintf(stderr, "the window has no contents tree or viewer\n");
+        std::exit(1);
+    }
+
+    QRandomGenerator random{quint32(topics)};
+    QList<int> nodes;
+    for (int i = 0; i < kClicks; ++i)
+        nodes.append(book[int(random.bounded(qint64(book.size())))].node);
+
+    // The bare program: a QTextBrowser window of the viewer's size.
+    QTextBrowser bare;
+    bare.resize(browser->size());
+    bare.show();
+    QApplication::processEvents();
+
+    // Each click is followed by the bare browser showing the page the
+    // reader wrote, so that both meet the machine in the same state.
+    const QString pageFile = temp + QStringLiteral("Temp.dll");
+    const QString kept = root + QStringLiteral("/page.htm");
+    QList<double> reader, readerLoaded, plain, plainLoaded;
+    Figures figures;
+    for (int i = 0; i < kClicks; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        tree->setCurrentNode(nodes[i]);
+        readerLoaded.append(timer.nsecsElapsed() / 1e6);
+        paintPending();
+        reader.append(timer.nsecsElapsed() / 1e6);
+        if (i == 0) figures.first = reader.last();
+
+        QFile::remove(kept);
+        QFile::copy(pageFile, kept);
+        timer.start();
+        showBare(bare, kept, root);
+        plainLoaded.append(timer.nsecsElapsed() / 1e6);
+        paintPending();
+        plain.append(timer.nsecsElapsed() / 1e6);
+    }
+    figures.reader = median(reader);
+    figures.loaded = median(readerLoaded);
+    figures.bare = median(plain);
+    figures.bareLoaded = median(plainLoaded);
+    return figures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc > 3 && QByteArray(argv[1]) == "--write") {
+        QCoreApplication app(argc, argv);
+        bench::writeBook(QFile::decodeName(argv[2]), QByteArray(argv[3]).toInt(),
+                         app::ProductSettings::instance().tablePassword());
+        return 0;
+    }
+    QApplication app(argc, argv);
+    QList<int> sizes;
+    for (int i = 1; i < argc; ++i) sizes.append(QByteArray(argv[i]).toInt());
+    if (sizes.isEmpty()) sizes = {20000, 100000};
+
+    std::printf("median of %d clicks on random topics, milliseconds\n", kClicks);
+    std::printf("%8s %16s %16s %8s %22s %30s\n", "topics", "reader click", "bare browser", "ratio",
+                "first click (cold)", "of which before the paint");
+    for (const int topics : sizes) {
+        QTemporaryDir root;
+        copyTree(QStringLiteral(QM_SAMPLE_LIBRARY), root.path());
+        if (QProcess::execute(QCoreApplication::applicationFilePath(),
+                              {QStringLiteral("--write"), root.path(), QString::number(topics)}) !=
+            0)
+            return 1;
+        const Figures f = measure(root.path(), topics);
+        std::printf("%8d %16.2f %16.2f %8.2f %22.2f %15.2f / %.2f\n", topics, f.reader, f.bare,
+                    f.reader / f.bare, f.first, f.loaded, f.bareLoaded);
+    }
+    return 0;
+}

@@ -1,0 +1,103 @@
+// Start-up to the first painted window: the reader on the sample book beside
+// a bare program (QMainWindow + QTextBrowser showing the same intro page),
+// each started as a new process, taken in turns.
+//
+//   bench_startup [runs]                            (default 30)
+//
+// Under the offscreen platform unless QT_QPA_PLATFORM says otherwise (e.g.
+// xcb with DISPLAY set).
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMainWindow>
+#include <QProcess>
+#include <QStringDecoder>
+#include <QTextBrowser>
+#include <QUrl>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/application.h"
+#include "app/application_title.h"
+#include "app/start_up.h"
+#include "library/library_names.h"
+#include "library/library_paths.h"
+
+namespace {
+
+void reportPainted() {
+    std::printf("painted\n");
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+int runBare(int argc, char** argv) {
+    QApplication application(argc, argv);
+    const library::LibraryPaths paths(QByteArrayLiteral(QM_SAMPLE_LIBRARY));
+    const std::optional<QByteArray> intro = paths.path(library::names::kIntroPage).resolve();
+    if (!intro) return 1;
+    QMainWindow window;
+    auto* browser = new QTextBrowser(&window);
+    window.setCentralWidget(browser);
+    QFile file(QFile::decodeName(*intro));
+    if (!file.open(QIODevice::ReadOnly)) return 1;
+    browser->document()->setBaseUrl(QUrl::fromLocalFile(QFile::decodeName(*intro)));
+    browser->setHtml(QStringDecoder("GB18030")(file.readAll()));
+    app::afterFirstPaint(&window, reportPainted);
+    window.showMaximized();
+    return QApplication::exec();
+}
+
+int runReader(int argc, char** argv) {
+    app::Application application(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(app::kApplicationTitle));
+    return app::runReader(library::LibraryPaths(QByteArrayLiteral(QM_SAMPLE_LIBRARY)),
+                          reportPainted);
+}
+
+double startMs(const QString& mode) {
+    QElapsedTimer timer;
+    timer.start();
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {mode});
+    if (!child.waitForReadyRead(30000) || !child.readAll().startsWith("painted")) {
+        std::fprintf(stderr, "%s start failed: %s\n", qPrintable(mode),
+                     child.readAllStandardError().constData());
+        std::exit(1);
+    }
+    const double ms = timer.nsecsElapsed() / 1e6;
+    child.waitForFinished();
+    return ms;
+}
+
+double median(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc > 1 && QByteArray(argv[1]) == "--bare") return runBare(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "--reader") return runReader(argc, argv);
+
+    QCoreApplication application(argc, argv);
+    const int runs = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 30;
+    // One of each first, to warm the file cache for both.
+    startMs(QStringLiteral("--bare"));
+    startMs(QStringLiteral("--reader"));
+    QList<double> bare, reader;
+    for (int run = 0; run < runs; ++run) {
+        bare.append(startMs(QStringLiteral("--bare")));
+        reader.append(startMs(QStringLiteral("--reader")));
+    }
+    std::printf("start-up to the first painted window, median of %d starts each (%s)\n", runs,
+                qgetenv("QT_QPA_PLATFORM").constData());
+    std::printf("  reader on the sample book:            %8.1f ms\n", median(reader));
+    std::printf("  bare QMainWindow + QTextBrowser:      %8.1f ms\n", median(bare));
+    std::printf("  ratio:                                %8.2f\n", median(reader) / median(bare));
+    return 0;
+}
