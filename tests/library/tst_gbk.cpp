@@ -12,6 +12,7 @@ private Q_SLOTS:
     void decodes();
     void encodes_data();
     void encodes();
+    void roundTripsEveryCode();
     void leadBytes_data();
     void leadBytes();
     void findsAtCharacterBoundaries_data();
@@ -33,6 +34,12 @@ void TestGbk::decodes_data()
     // A lead byte at the very end must not vanish.
     QTest::newRow("truncated at end") << QByteArrayLiteral("A\x81") << QStringLiteral(u"A\uFFFD");
     QTest::newRow("lead before ascii") << QByteArrayLiteral("\x81\"x") << QStringLiteral(u"\uFFFD\"x");
+    // D7 37 starts a four-byte GB18030 form, which is no GBK: the digit stays.
+    QTest::newRow("lead before a digit at end") << QByteArrayLiteral("\xD7\x37") << QStringLiteral(u"\uFFFD7");
+    QTest::newRow("lead before a digit mid-text") << QByteArrayLiteral("\xD7\x37x") << QStringLiteral(u"\uFFFD7x");
+    QTest::newRow("lead at end after a character")
+        << QByteArrayLiteral("\xB9\xE2\xD7") << QStringLiteral(u"\u5149\uFFFD");
+    QTest::newRow("euro sign") << QByteArrayLiteral("\xA2\xE3") << QStringLiteral(u"\u20AC");
     QTest::newRow("embedded nul") << QByteArray("a\0b", 3) << QStringView(u"a\0b", 3).toString();
 }
 
@@ -54,6 +61,8 @@ void TestGbk::encodes_data()
     QTest::newRow("chinese") << QStringLiteral(u"多媒体目录.TXT")
                              << QByteArrayLiteral("\xB6\xE0\xC3\xBD\xCC\xE5\xC4\xBF\xC2\xBC\x2E\x54\x58\x54") << true;
     QTest::newRow("no gbk form") << QStringLiteral(u"a\U0001F600") << QByteArrayLiteral("a?") << false;
+    QTest::newRow("euro sign") << QStringLiteral(u"C:\\\u20AC\\") << QByteArrayLiteral("C:\\\xA2\xE3\\") << true;
+    QTest::newRow("lone surrogate") << QString(QChar(0xDC00)) << QByteArrayLiteral("?") << false;
 }
 
 void TestGbk::encodes()
@@ -66,6 +75,27 @@ void TestGbk::encodes()
     QCOMPARE(encoded, ok);
     if (ok)
         QCOMPARE(Gbk::fromGbk(bytes), text);
+}
+
+// Every two-byte code decodes to a character of its own that encodes back
+// to the same two bytes.
+void TestGbk::roundTripsEveryCode()
+{
+    int codes = 0;
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail == 0x7F)
+                continue;
+            const char pair[] = {char(lead), char(trail)};
+            const QByteArray code(pair, 2);
+            const QString text = Gbk::fromGbk(code);
+            QVERIFY2(text.size() == 1 && text[0] != QChar::ReplacementCharacter, code.toHex().constData());
+            bool ok = false;
+            QVERIFY2(Gbk::toGbk(text, &ok) == code && ok, code.toHex().constData());
+            ++codes;
+        }
+    }
+    QCOMPARE(codes, 126 * 190);
 }
 
 void TestGbk::leadBytes_data()
