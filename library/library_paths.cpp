@@ -36,8 +36,7 @@ std::optional<QList<QByteArray>> splitRelative(QByteArrayView relative)
 {
     QList<QByteArray> parts;
     auto takePart = [&parts](QByteArrayView part) {
-        if (part.contains('\0'))
-            return false;
+        if (part.contains('\0')) return false;
         if (part.isEmpty() || part == ".")
             return true;
         if (part == "..") {
