@@ -442,13 +442,14 @@ void TestParadoxTable::readsAroundDamagedMemoFile_data() {
                                << Damage([](QByteArray&, QByteArray& mb) { mb.truncate(100); })
                                << everyExternal << QStringLiteral("shorter than one block");
     QTest::newRow("encrypted header damaged")
-        << QStringLiteral("SECRET") << Damage([](QByteArray&, QByteArray& mb) { mb.replace(0, 256, QByteArray(256, 'U')); })
+        << QStringLiteral("SECRET")
+        << Damage([](QByteArray&, QByteArray& mb) { mb.replace(0, 256, QByteArray(256, 'U')); })
         << everyExternal << QStringLiteral("does not decrypt");
-    QTest::newRow("one block damaged") << QStringLiteral("PLAIN")
-                                       << Damage([](QByteArray& db, QByteArray& mb) {
-                                              mb[u32(db, recordAt(0) + kBodyTail) & 0xFFFFFF00u] = 4;
-                                          })
-                                       << QList<int>{0} << QStringLiteral("blob block");
+    QTest::newRow("one block damaged")
+        << QStringLiteral("PLAIN") << Damage([](QByteArray& db, QByteArray& mb) {
+               mb[u32(db, recordAt(0) + kBodyTail) & 0xFFFFFF00u] = 4;
+           })
+        << QList<int>{0} << QStringLiteral("blob block");
 }
 
 // The table opens over a damaged memo file: titles and values kept in the
@@ -475,7 +476,8 @@ void TestParadoxTable::readsAroundDamagedMemoFile() {
     for (const int r : failing) {
         const QString error = errorOf([&] { table.value(r, 2); });
         QVERIFY2(error.contains(path), qPrintable(error));
-        QVERIFY2(error.contains(QStringLiteral("record %1, field 3").arg(r + 1)), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("record %1, field 3").arg(r + 1)),
+                 qPrintable(error));
         QVERIFY2(error.contains(expected), qPrintable(error));
     }
     if (!failing.contains(1)) QCOMPARE(table.value(1, 2).bytes, bodyOf(1));
