@@ -18,7 +18,7 @@ constexpr qint64 kHeadBytes = 2 * kChunk;
 constexpr qint64 kSingleHead = 9;
 constexpr int kFirstDataParagraph = 21;
 // How much of the file one read takes in.
-constexpr qint64 kWindow = 64 * 1024;
+constexpr qint64 kWindow = 256 * 1024;
 
 quint16 u16At(const char* p) { return quint16(quint8(p[0]) | (quint8(p[1]) << 8)); }
 
