@@ -33,10 +33,10 @@ struct Placement {
     QString error;
 };
 
-// Checks a decrypted block head (kHeadBytes, or just the single-blob head
-// when `head` holds no more) against the record's tail.
-Placement place(const char* head, qint64 headBytes, qint64 offset, int index, qint64 length,
-                quint16 mod, qint64 fileSize, bool* modMismatch) {
+// Checks a decrypted block head (kHeadBytes; the entry table is read only
+// for a shared block) against the record's tail.
+Placement place(const char* head, qint64 offset, int index, qint64 length, quint16 mod,
+                qint64 fileSize, bool* modMismatch) {
     const auto fail = [](QString why) { return Placement{0, std::move(why)}; };
     const int type = quint8(head[0]);
     const qint64 count = u16At(head + 1);
@@ -56,7 +56,6 @@ Placement place(const char* head, qint64 headBytes, qint64 offset, int index, qi
 
     if (count != 1 || index > 63)
         return fail(QStringLiteral("its pointer %1 names no entry of a shared block").arg(offset));
-    Q_ASSERT(headBytes >= kHeadBytes);
     const char* entry = head + 0x0C + 5 * index;
     const int start = quint8(entry[0]);
     const int paragraphs = quint8(entry[1]);
@@ -125,8 +124,7 @@ std::optional<QByteArray> ParadoxMemoFile::read(quint32 pointer, quint32 length,
     } else {
         std::memcpy(head, raw, kHeadBytes);
     }
-    const Placement placement =
-        place(head, kHeadBytes, offset, index, length, mod, size, modMismatch);
+    const Placement placement = place(head, offset, index, length, mod, size, modMismatch);
     if (!placement.error.isEmpty()) return fail(placement.error);
 
     QByteArray value(qsizetype(length), Qt::Uninitialized);
