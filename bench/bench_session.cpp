@@ -18,7 +18,7 @@
 
 #include "bench/generated_book.h"
 #include "display/data_memo.h"
-#include "display/link_rewriter.h"
+#include "library/link_rewriter.h"
 #include "library/library_paths.h"
 #include "library/query.h"
 #include "library/statement.h"
@@ -49,7 +49,7 @@ qsizetype preparePage(Query& query, const LibraryPath& folder, const bench::Topi
         }
     }
     query.close();
-    memo.setBytes(display::LinkRewriter::rewriteLinks(page, folderInsert));
+    memo.setBytes(library::LinkRewriter::rewriteLinks(page, folderInsert));
     memo.saveToFile(pageFile);
     return page.size();
 }
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
                 build.nsecsElapsed() / 1e9);
 
     const LibraryPath folder(QFile::encodeName(root.path()) + '/', names::kDatabaseFolder);
-    const QByteArray insert = display::LinkRewriter::folderInsert(root.path() + QLatin1Char('/'));
+    const QByteArray insert = library::LinkRewriter::folderInsert(root.path() + QLatin1Char('/'));
     const QString pageFile = root.filePath(QStringLiteral("Temp.dll"));
     display::DataMemo memo;
 
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
 
     // The floor: the same pages, already at hand, written the same way.
     for (const int c : clicks) {
-        pages.append(display::LinkRewriter::rewriteLinks(bench::topicPage(c), insert));
+        pages.append(library::LinkRewriter::rewriteLinks(bench::topicPage(c), insert));
     }
     timer.start();
     for (const QByteArray& page : pages) {

@@ -1,7 +1,7 @@
 #include "library/gbk.h"
 
 #include <QStringDecoder>
-#include <QStringEncoder>
+#include <vector>
 
 namespace library {
 
@@ -11,100 +11,159 @@ namespace {
 // keeping a boundary cursor so that a whole scan stays linear.
 class BoundarySearch {
 public:
-    BoundarySearch(QByteArrayView haystack, qsizetype boundary) : m_text(haystack), m_boundary(boundary) {}
+    BoundarySearch(QByteArrayView haystack, qsizetype boundary)
+        : m_text(haystack), m_boundary(boundary) {}
 
-    qsizetype next(QByteArrayView needle, qsizetype from)
-    {
+    qsizetype next(QByteArrayView needle, qsizetype from) {
         qsizetype pos = from;
         while (pos <= m_text.size()) {
             const qsizetype candidate = m_text.indexOf(needle, pos);
-            if (candidate < 0)
-                return -1;
+            if (candidate < 0) return -1;
             advanceTo(candidate);
-            if (m_boundary == candidate)
-                return candidate;
+            if (m_boundary == candidate) return candidate;
             pos = m_boundary;
         }
         return -1;
     }
 
 private:
-    void advanceTo(qsizetype pos)
-    {
-        while (m_boundary < pos)
-            m_boundary += Gbk::charLength(m_text, m_boundary);
+    void advanceTo(qsizetype pos) {
+        while (m_boundary < pos) m_boundary += Gbk::charLength(m_text, m_boundary);
     }
 
     QByteArrayView m_text;
     qsizetype m_boundary;
 };
 
-qsizetype boundaryAtOrAfter(QByteArrayView text, qsizetype from)
-{
+qsizetype boundaryAtOrAfter(QByteArrayView text, qsizetype from) {
     qsizetype boundary = 0;
-    while (boundary < from && boundary < text.size())
-        boundary += Gbk::charLength(text, boundary);
+    while (boundary < from && boundary < text.size()) boundary += Gbk::charLength(text, boundary);
     return boundary;
 }
 
+// The one mapping both directions use: every two-byte code (lead, trail)
+// and its character, as GB18030 assigns them. Every code of the grid has a
+// character of its own there, so decoding and encoding are exact inverses.
+// Four-byte GB18030 sequences are no GBK and stay undecoded, as the
+// character boundaries of this class know only one- and two-byte
+// characters.
+class GbkTable {
+public:
+    static const GbkTable& instance() {
+        static const GbkTable table;
+        return table;
+    }
+
+    char16_t toUnicode(uchar lead, uchar trail) const { return m_unicode[index(lead, trail)]; }
+    // 0 when the character has no two-byte code.
+    quint16 toGbk(char16_t unit) const { return m_gbk[unit]; }
+
+private:
+    static constexpr int kTrails = 0xFE - 0x40;  // 0x40..0xFE without 0x7F
+
+    static int index(uchar lead, uchar trail) {
+        return (lead - 0x81) * kTrails + (trail < 0x7F ? trail - 0x40 : trail - 0x41);
+    }
+
+    GbkTable() : m_unicode((0xFE - 0x81 + 1) * kTrails, u'\uFFFD'), m_gbk(0x10000, 0) {
+        QStringDecoder decoder("GB18030", QStringConverter::Flag::Stateless);
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                if (trail == 0x7F) continue;
+                const char code[2] = {char(lead), char(trail)};
+                const QString decoded = decoder(QByteArrayView(code, 2));
+                if (decoded.size() != 1 || decoded[0] == QChar::ReplacementCharacter ||
+                    decoded[0].unicode() < 0x80)
+                    continue;
+                const char16_t unit = decoded[0].unicode();
+                m_unicode[size_t(index(uchar(lead), uchar(trail)))] = unit;
+                if (m_gbk[unit] == 0) m_gbk[unit] = quint16((lead << 8) | trail);
+            }
+        }
+    }
+
+    std::vector<char16_t> m_unicode;
+    std::vector<quint16> m_gbk;
+};
+
 }  // namespace
 
-QString Gbk::fromGbk(QByteArrayView bytes)
-{
-    if (bytes.isEmpty())
-        return {};
-    QStringDecoder decoder("GB18030");
-    QString text = decoder(bytes);
-    // The decoder keeps a truncated sequence at the end as pending state and
-    // would drop it; a NUL flushes it out as U+FFFD, and the NUL goes again.
-    QString tail = decoder(QByteArrayView("\0", 1));
-    tail.chop(1);
-    text += tail;
+QString Gbk::fromGbk(QByteArrayView bytes) {
+    const GbkTable& table = GbkTable::instance();
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    qsizetype pos = 0;
+    while (pos < bytes.size()) {
+        const uchar byte = uchar(bytes[pos]);
+        if (byte < 0x80) {
+            *out++ = QChar(char16_t(byte));
+            ++pos;
+        } else if (charLength(bytes, pos) == 2) {
+            *out++ = QChar(table.toUnicode(byte, uchar(bytes[pos + 1])));
+            pos += 2;
+        } else {
+            // A byte that starts no character, or a lead byte without its
+            // trail: it stands alone, and what follows is read on its own.
+            *out++ = QChar(QChar::ReplacementCharacter);
+            ++pos;
+        }
+    }
+    text.truncate(out - text.constData());
     return text;
 }
 
-QByteArray Gbk::toGbk(QStringView text, bool* ok)
-{
-    QStringEncoder encoder("GBK");
-    QByteArray bytes = encoder(text);
-    if (ok)
-        *ok = !encoder.hasError();
+QByteArray Gbk::toGbk(QStringView text, bool* ok) {
+    const GbkTable& table = GbkTable::instance();
+    QByteArray bytes;
+    bytes.reserve(text.size() * 2);
+    bool encodable = true;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (unit < 0x80) {
+            bytes.append(char(unit));
+            continue;
+        }
+        const quint16 code = table.toGbk(unit);
+        if (code == 0) {
+            // No GBK form; a surrogate pair is one character and one '?'.
+            encodable = false;
+            bytes.append('?');
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ++i;
+            continue;
+        }
+        bytes.append(char(code >> 8));
+        bytes.append(char(code & 0xFF));
+    }
+    if (ok) *ok = encodable;
     return bytes;
 }
 
-qsizetype Gbk::charLength(QByteArrayView text, qsizetype pos)
-{
+qsizetype Gbk::charLength(QByteArrayView text, qsizetype pos) {
     if (pos + 1 < text.size() && isLeadByte(uchar(text[pos])) && isTrailByte(uchar(text[pos + 1])))
         return 2;
     return 1;
 }
 
-qsizetype Gbk::indexOfGbk(QByteArrayView haystack, QByteArrayView needle, qsizetype from)
-{
-    if (from < 0)
-        from = 0;
-    if (from > haystack.size())
-        return -1;
+qsizetype Gbk::indexOfGbk(QByteArrayView haystack, QByteArrayView needle, qsizetype from) {
+    if (from < 0) from = 0;
+    if (from > haystack.size()) return -1;
     const qsizetype start = boundaryAtOrAfter(haystack, from);
     return BoundarySearch(haystack, start).next(needle, start);
 }
 
-QByteArray Gbk::replaceAll(QByteArrayView text, QByteArrayView needle, QByteArrayView replacement)
-{
-    if (needle.isEmpty())
-        return text.toByteArray();
+QByteArray Gbk::replaceAll(QByteArrayView text, QByteArrayView needle, QByteArrayView replacement) {
+    if (needle.isEmpty()) return text.toByteArray();
     BoundarySearch search(text, 0);
     QByteArray result;
     qsizetype copied = 0;
     for (qsizetype hit = search.next(needle, 0); hit >= 0; hit = search.next(needle, copied)) {
-        if (result.isEmpty())
-            result.reserve(text.size() + replacement.size() * 4);
+        if (result.isEmpty()) result.reserve(text.size() + replacement.size() * 4);
         result.append(text.sliced(copied, hit - copied));
         result.append(replacement);
         copied = hit + needle.size();
     }
-    if (copied == 0)
-        return text.toByteArray();
+    if (copied == 0) return text.toByteArray();
     result.append(text.sliced(copied));
     return result;
 }

@@ -31,11 +31,13 @@ char asciiLower(char c) { return isAsciiUpper(c) ? char(c - 'A' + 'a') : c; }
 // Splits at '\' and '/' that stand as characters of their own: a GBK trail
 // byte may be 0x5C, and that one is no separator. Empty components and "."
 // are dropped, ".." takes the previous component back; climbing above the
-// program folder gives nothing.
+// program folder gives nothing. A NUL is in no valid name: the system would
+// end the path there, so "..\0" would climb after all.
 std::optional<QList<QByteArray>> splitRelative(QByteArrayView relative)
 {
     QList<QByteArray> parts;
     auto takePart = [&parts](QByteArrayView part) {
+        if (part.contains('\0')) return false;
         if (part.isEmpty() || part == ".")
             return true;
         if (part == "..") {

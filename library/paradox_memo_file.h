@@ -10,40 +10,46 @@
 namespace library {
 
 // The memo file (.MB) of a table: the blob values too long for their
-// records. Every pointer taken from a record is checked against the file
-// before a byte is read.
+// records. Blocks are read when a value needs them, never the whole file.
+// Every pointer taken from a record is checked against the file before a
+// byte is read, so no buffer is ever larger than the file allows.
 class ParadoxMemoFile {
 public:
-    // Where one blob's bytes lie in the file.
-    struct Extent {
-        qint64 offset = 0;
-        qint64 length = 0;
-    };
-
-    // Takes the opened file; `key` 0 for a plain one. problem() tells
-    // whether the file is usable at all.
+    // Takes the opened file; `key` 0 for a plain one. Reads and checks the
+    // header block; problem() tells whether the file is usable at all.
     ParadoxMemoFile(ParadoxFile file, quint32 key);
 
     // Empty when the file is usable, else why not.
     const QString& problem() const { return m_problem; }
+    const QString& displayPath() const { return m_file.displayPath(); }
 
-    // Locates the blob that a record's tail describes. Returns the reason
-    // when the pointer does not lead to a matching blob; `modMismatch` is
-    // set when only the modification numbers disagree (a warning).
-    std::optional<Extent> locate(quint32 pointer, quint32 length, quint16 mod, QString* error,
-                                 bool* modMismatch) const;
-
-    QByteArray read(const Extent& extent) const;
+    // The blob that a record's tail describes. Returns nothing and sets
+    // `error` when the pointer does not lead to a matching blob;
+    // `modMismatch` is set when only the modification numbers disagree (a
+    // warning). Throws Error naming the file when it cannot be read (it
+    // shrank, or the medium failed).
+    std::optional<QByteArray> read(quint32 pointer, quint32 length, quint16 mod, QString* error,
+                                   bool* modMismatch) const;
 
 private:
-    // Copies `length` bytes at `offset`, decrypting as needed; the range
-    // must lie inside the file.
+    // The raw bytes of [offset, offset + length) from the read window,
+    // refilled around offset when they are not in it; nullptr when the range
+    // is too long for the window. A scan reads the blobs in file order, so
+    // one read of the window serves many values.
+    const char* windowed(qint64 offset, qint64 length) const;
+    // Decrypted (or plain) bytes of the range into `out`.
     void copyOut(qint64 offset, qint64 length, char* out) const;
+    // Raw bytes `src` of the file range starting at `offset`, decrypted into
+    // `out`; offset need not lie on a chunk.
+    void decrypt(const char* src, qint64 offset, qint64 length, char* out) const;
 
     ParadoxFile m_file;
     ParadoxCrypto m_crypto;
     bool m_encrypted;
     QString m_problem;
+    // The tables are read from the one GUI thread only.
+    mutable QByteArray m_window;
+    mutable qint64 m_windowStart = 0;
 };
 
 }  // namespace library

@@ -99,11 +99,11 @@ struct ParadoxTable::Data {
     QList<int> offsets;
     quint32 key = 0;
     int recordCount = 0;
-    ParadoxFile db;
-    // The data blocks of an encrypted table, decrypted.
-    QByteArray decrypted;
-    // Where each record starts, in chain order: in the mapped file or in
-    // the decrypted blocks.
+    // The .DB file as read at open, its blocks decrypted when the table is
+    // encrypted: the records are read many times, and a copy cannot change
+    // or fail under the reader.
+    QByteArray db;
+    // Where each record starts in `db`, in chain order.
     QList<const char*> recordAt;
     std::optional<ParadoxMemoFile> memo;
     QStringList warnings;
@@ -112,11 +112,12 @@ struct ParadoxTable::Data {
     void readChain(int headerSize, int blockSize, int fileBlocks, int firstBlock, int lastBlock,
                    int usedBlocks, quint32 numRecords);
     void openMemo(const QByteArray& tablePath, const QByteArray& memoPath);
+    QString memoDisplay(const QByteArray& memoPath) const;
     [[noreturn]] void valueError(int record, int field, const QString& why) const;
 };
 
 void ParadoxTable::Data::readHeader() {
-    const char* p = db.data();
+    const char* p = db.constData();
     const qint64 size = db.size();
     if (size < 0x58) notATable(display, QStringLiteral("the file is too short"));
     const int versionByte = quint8(p[0x39]);
@@ -220,14 +221,11 @@ void ParadoxTable::Data::readHeader() {
 void ParadoxTable::Data::readChain(int headerSize, int blockSize, int fileBlocks, int firstBlock,
                                    int lastBlock, int usedBlocks, quint32 numRecords) {
     const int perBlock = (blockSize - 6) / recordSize;
-    const char* blocks = db.data() + headerSize;
     // An encrypted table is decrypted whole, all blocks at once: the cipher
     // then builds each of its transforms once instead of once per block.
-    if (key != 0) {
-        decrypted = QByteArray(blocks, qsizetype(fileBlocks) * blockSize);
-        ParadoxCrypto(key).decryptBlocks(decrypted.data(), blockSize, fileBlocks, 1);
-        blocks = decrypted.constData();
-    }
+    if (key != 0)
+        ParadoxCrypto(key).decryptBlocks(db.data() + headerSize, blockSize, fileBlocks, 1);
+    const char* blocks = db.constData() + headerSize;
     std::vector<bool> visited(size_t(fileBlocks) + 1, false);
 
     quint32 total = 0;
@@ -287,12 +285,24 @@ void ParadoxTable::Data::openMemo(const QByteArray& tablePath, const QByteArray&
 
     const QByteArray path = memoPath.isEmpty() ? findMemoBeside(tablePath) : memoPath;
     ParadoxFile file;
-    if (path.isEmpty() || !file.open(path))
+    if (path.isEmpty() || !file.open(path, memoDisplay(path)))
         throw Error(QStringLiteral("The memo file of table %1 is missing").arg(display));
     memo.emplace(std::move(file), key);
+    // A damaged memo file costs only the values that live in it: the
+    // contents tree still needs every title.
     if (!memo->problem().isEmpty())
-        throw Error(QStringLiteral("The memo file of table %1 is damaged: %2")
-                        .arg(display, memo->problem()));
+        warnings.append(QStringLiteral("the memo file %1 is unusable: %2")
+                            .arg(memo->displayPath(), memo->problem()));
+}
+
+// The memo file named the way the table is: the table's folder as the
+// reader sees it, then the file's own name.
+QString ParadoxTable::Data::memoDisplay(const QByteArray& memoPath) const {
+    const qsizetype slash = memoPath.lastIndexOf('/');
+    const QString name = QFile::decodeName(memoPath.mid(slash + 1));
+    const qsizetype folderEnd =
+        qMax(display.lastIndexOf(QLatin1Char('/')), display.lastIndexOf(QLatin1Char('\\')));
+    return display.left(folderEnd + 1) + name;
 }
 
 void ParadoxTable::Data::valueError(int record, int field, const QString& why) const {
@@ -304,7 +314,10 @@ ParadoxTable::ParadoxTable(const QByteArray& path, const QString& displayPath,
                            const QByteArray& memoPath)
     : d(std::make_unique<Data>()) {
     d->display = displayPath.isEmpty() ? QFile::decodeName(path) : displayPath;
-    if (!d->db.open(path)) throw Error(QStringLiteral("Cannot open table %1").arg(d->display));
+    ParadoxFile file;
+    if (!file.open(path, d->display))
+        throw Error(QStringLiteral("Cannot open table %1").arg(d->display));
+    d->db = file.readAll();
     d->readHeader();
     d->openMemo(path, memoPath);
 }
@@ -365,10 +378,9 @@ ParadoxValue ParadoxTable::value(int record, int field) const {
     if (!d->memo) d->valueError(record, field, QStringLiteral("no memo file"));
     QString why;
     bool modMismatch = false;
-    const std::optional<ParadoxMemoFile::Extent> extent =
-        d->memo->locate(pointer, length, mod, &why, &modMismatch);
-    if (!extent) d->valueError(record, field, why);
-    return {d->memo->read(*extent), false};
+    std::optional<QByteArray> bytes = d->memo->read(pointer, length, mod, &why, &modMismatch);
+    if (!bytes) d->valueError(record, field, why);
+    return {std::move(*bytes), false};
 }
 
 }  // namespace library

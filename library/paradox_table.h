@@ -15,6 +15,9 @@ namespace library {
 // read-only. Nothing in the files is trusted: every count, offset and
 // pointer is checked against the file sizes before it is used, so a damaged
 // table ends in an Error that names the table, never in a crash or a hang.
+// A damaged memo file does not stop the open: only the values kept in it
+// fail, each naming its record and field. The files are read, never mapped,
+// so one that shrinks or fails while the table is open ends in an Error too.
 // Records come in the order of the table's block chain.
 class ParadoxTable {
 public:
@@ -48,10 +51,11 @@ public:
     bool acceptsPassword(QByteArrayView password) const;
 
     int recordCount() const;
-    // Throws Error when the value's memo cannot be read.
+    // Throws Error when the value's memo cannot be read, naming the table,
+    // record and field, or the memo file when it cannot be read at all.
     ParadoxValue value(int record, int field) const;
 
-    // Oddities that do not stop reading.
+    // Oddities that do not stop reading, an unusable memo file among them.
     const QStringList& warnings() const;
 
 private:

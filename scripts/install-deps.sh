@@ -10,7 +10,7 @@ packages=(
     libqt6opengl6-dev libgl-dev libxkbcommon-dev libvulkan-dev qt6-qpa-plugins qt6-gtk-platformtheme
     fonts-noto-cjk fonts-wqy-microhei
     xvfb xauth xdg-utils
-    libclang-rt-14-dev
+    clang-14 libclang-rt-14-dev
     # typing Chinese: the Qt 6 front end of the input method Chinese desktops use
     fcitx5-frontend-qt6
     # the screen reader's view: the accessibility bus and the walk that tests it

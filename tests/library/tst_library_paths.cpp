@@ -133,6 +133,10 @@ void TestLibraryPaths::resolves_data()
     QTest::newRow("dot dot back into the folder")
         << QByteArray("Web\\..\\..\\" + QFile::encodeName(m_dir.path()).split('/').last() + "\\readme.txt") << false
         << QByteArray();
+    // The system ends a path at a NUL: "..\0" would name the folder above.
+    QTest::newRow("dot dot and nul") << QByteArray("..\0", 3) << false << QByteArray();
+    QTest::newRow("nul inside a name")
+        << QByteArray(QByteArray("Web\0\\", 5) + kIntroGbk) << false << QByteArray();
 }
 
 void TestLibraryPaths::resolves()

@@ -126,6 +126,10 @@ private Q_SLOTS:
     void readsFixture();
     void rejectsDamage_data();
     void rejectsDamage();
+    void readsAroundDamagedMemoFile_data();
+    void readsAroundDamagedMemoFile();
+    void reportsMemoFileThatShrinks_data();
+    void reportsMemoFileThatShrinks();
     void reportsMissingMemoFile();
     void refusesForeignKey();
     void followsChainNotPhysicalOrder();
@@ -433,6 +437,93 @@ void TestParadoxTable::rejectsDamage() {
     QVERIFY2(error.contains(expected), qPrintable(error));
 }
 
+void TestParadoxTable::readsAroundDamagedMemoFile_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<Damage>("damage");
+    QTest::addColumn<QList<int>>("failing");
+    QTest::addColumn<QString>("expected");
+
+    const QList<int> everyExternal{0, 1, 3, kRecords - 1};
+    QTest::newRow("header damaged")
+        << QStringLiteral("PLAIN") << Damage([](QByteArray&, QByteArray& mb) { mb[0x0C] = 0; })
+        << everyExternal << QStringLiteral("not a memo file header");
+    QTest::newRow("cut short") << QStringLiteral("PLAIN")
+                               << Damage([](QByteArray&, QByteArray& mb) { mb.truncate(100); })
+                               << everyExternal << QStringLiteral("shorter than one block");
+    QTest::newRow("encrypted header damaged")
+        << QStringLiteral("SECRET")
+        << Damage([](QByteArray&, QByteArray& mb) { mb.replace(0, 256, QByteArray(256, 'U')); })
+        << everyExternal << QStringLiteral("does not decrypt");
+    QTest::newRow("one block damaged")
+        << QStringLiteral("PLAIN") << Damage([](QByteArray& db, QByteArray& mb) {
+               mb[u32(db, recordAt(0) + kBodyTail) & 0xFFFFFF00u] = 4;
+           })
+        << QList<int>{0} << QStringLiteral("blob block");
+}
+
+// The table opens over a damaged memo file: titles and values kept in the
+// records read as usual, and only the values in bad blocks fail, each with
+// its record and field.
+void TestParadoxTable::readsAroundDamagedMemoFile() {
+    QFETCH(QString, file);
+    QFETCH(Damage, damage);
+    QFETCH(QList<int>, failing);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QByteArray db = readAll(m_dir.filePath(file + QStringLiteral(".DB")));
+    QByteArray mb = readAll(m_dir.filePath(file + QStringLiteral(".MB")));
+    damage(db, mb);
+    const QString path = dir.filePath(QStringLiteral("DAMAGED.DB"));
+    QVERIFY(writeAll(path, db));
+    QVERIFY(writeAll(dir.filePath(QStringLiteral("DAMAGED.MB")), mb));
+
+    const ParadoxTable table(QFile::encodeName(path), path);
+    QCOMPARE(table.recordCount(), kRecords);
+    for (int r = 0; r < kRecords; ++r)
+        QCOMPARE(table.value(r, 1).bytes, "Title " + QByteArray::number(r));
+    QCOMPARE(table.value(2, 2).bytes, bodyOf(2));
+    for (const int r : failing) {
+        const QString error = errorOf([&] { table.value(r, 2); });
+        QVERIFY2(error.contains(path), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("record %1, field 3").arg(r + 1)),
+                 qPrintable(error));
+        QVERIFY2(error.contains(expected), qPrintable(error));
+    }
+    if (!failing.contains(1)) QCOMPARE(table.value(1, 2).bytes, bodyOf(1));
+}
+
+void TestParadoxTable::reportsMemoFileThatShrinks_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("keep");
+    QTest::newRow("plain, emptied") << QStringLiteral("PLAIN") << 0;
+    QTest::newRow("plain, cut inside a blob") << QStringLiteral("PLAIN") << 4096 + 1000;
+    QTest::newRow("encrypted, emptied") << QStringLiteral("SECRET") << 0;
+    QTest::newRow("encrypted, cut inside a blob") << QStringLiteral("SECRET") << 4096 + 1000;
+}
+
+// A memo file that shrinks after the table opened (a book updated under the
+// reader): reading its values is an error that names the file, never a crash.
+void TestParadoxTable::reportsMemoFileThatShrinks() {
+    QFETCH(QString, file);
+    QFETCH(int, keep);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("SHRINKS.DB"));
+    const QString memoPath = dir.filePath(QStringLiteral("SHRINKS.MB"));
+    QVERIFY(QFile::copy(m_dir.filePath(file + QStringLiteral(".DB")), path));
+    QVERIFY(QFile::copy(m_dir.filePath(file + QStringLiteral(".MB")), memoPath));
+    const ParadoxTable table(QFile::encodeName(path), path);
+    QVERIFY(QFile::resize(memoPath, keep));
+
+    for (const int r : {0, 1}) {
+        const QString error = errorOf([&] { table.value(r, 2); });
+        QVERIFY2(error.contains(memoPath), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("shorter than when it was opened")),
+                 qPrintable(error));
+    }
+    QCOMPARE(table.value(0, 1).bytes, QByteArrayLiteral("Title 0"));
+    QCOMPARE(table.value(2, 2).bytes, bodyOf(2));
+}
+
 void TestParadoxTable::reportsMissingMemoFile() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("NOMEMO.DB"));
@@ -454,7 +545,7 @@ void TestParadoxTable::reportsMissingMemoFile() {
     QCOMPARE(table.value(2, 0).bytes, QByteArrayLiteral("twenty bytes exactly"));
 }
 
-// A table paired with a memo file of another key: nothing of it may be read.
+// A table paired with a memo file of another key: none of its memos may be read.
 void TestParadoxTable::refusesForeignKey() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("MIXED.DB"));
