@@ -240,8 +240,8 @@ void TMain::FormCreate() {
 void TMain::loadContentsTree() {
     m_contents->setNodes({});
     const library::LibraryPath path = m_env.paths.path(names::kContentsFile);
-    const library::ContentsFile::Result result = library::ContentsFile::loadFile(path);
-    m_contents->setNodes(result.nodes);
+    library::ContentsFile::Result result = library::ContentsFile::loadFile(path);
+    m_contents->setNodes(std::move(result.nodes));
     if (result.error) throw library::Error(*result.error);
 }
 

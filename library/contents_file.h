@@ -1,12 +1,11 @@
 #pragma once
 
-#include "library/library_paths.h"
-
 #include <QByteArray>
 #include <QList>
 #include <QString>
-
 #include <optional>
+
+#include "library/library_paths.h"
 
 namespace library {
 
@@ -14,7 +13,10 @@ namespace library {
 // node is added as the last child of a node on the current ancestor chain,
 // so file order is also the depth-first order of the tree.
 struct ContentsNode {
-    QByteArray text;  // GBK bytes as in the file
+    // GBK bytes as in the file. A parsed node's text shares the file's one
+    // buffer (a reference, not a copy) and is NUL-terminated in it, so it
+    // behaves as any other QByteArray and keeps that buffer alive.
+    QByteArray text;
     int parent = -1;  // index of the parent node, -1 for a top-level node
     int depth = 0;    // number of ancestors
 };
@@ -29,7 +31,9 @@ public:
         std::optional<QString> error;
     };
 
-    static Result parse(const QByteArray& bytes);
+    // Takes the bytes by value: a buffer that no one else holds (as a file
+    // just read) becomes the nodes' storage without a copy.
+    static Result parse(QByteArray bytes);
     // Reads the file through the library resolver; throws
     // Error("Cannot open file " + path.text()) when it cannot be opened.
     static Result loadFile(const LibraryPath& path);
