@@ -64,8 +64,8 @@ int runReader(const library::LibraryPaths& paths, const std::function<void()>& f
     // The about box is hidden until asked for, and nothing can ask before the
     // window shows: it is made once the window is on the screen.
     afterFirstPaint(&main, [&main, firstPainted] {
-        main.setAbout(new TAbout(&main));
         if (firstPainted) firstPainted();
+        main.setAbout(new TAbout(&main));
     });
     main.showMaximized();
     main.activateWindow();

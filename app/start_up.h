@@ -14,7 +14,7 @@ namespace app {
 //
 // What no one can see yet waits for the main window's first paint: the about
 // box (a hidden window) is made right after it. `firstPainted`, for
-// measurements, runs once that is done.
+// measurements, runs at that point, before the about box is made.
 int runReader(const library::LibraryPaths& paths, const std::function<void()>& firstPainted = {});
 
 // Runs `work` once, right after `window` has been painted for the first time

@@ -132,6 +132,7 @@ void ContentsTree::rowsChanged() {
 }
 
 void ContentsTree::countRights(int firstRow, int endRow, int change) {
+    if (firstRow < endRow && !m_widthsMeasured) measureWidths();
     // Every row is estimated from its characters: measuring each text would
     // cost a layout per row. Painting widens the range when a row turns out
     // wider than its estimate.
@@ -188,9 +189,20 @@ void ContentsTree::growContentWidth(qint64 right) {
 void ContentsTree::updateMetrics() {
     const QFontMetrics metrics(font());
     m_rowHeight = std::max(metrics.height(), kIconSize) + 2;
-    for (int c = 0; c < 128; ++c) m_asciiWidth[c] = metrics.horizontalAdvance(QChar(c));
-    m_ideographWidth = std::max(1, metrics.horizontalAdvance(QChar(0x4E2D)));
+    // Measured when rows first need them: every style and font change on the
+    // way to the first paint would otherwise measure them again.
+    m_widthsMeasured = false;
     rowsChanged();
+}
+
+void ContentsTree::measureWidths() {
+    const QFontMetrics metrics(font());
+    // Control characters draw nothing; asking for their advance would send
+    // the font lookup through every fallback font.
+    for (int c = 0; c < 128; ++c)
+        m_asciiWidth[c] = QChar(c).isPrint() ? metrics.horizontalAdvance(QChar(c)) : 0;
+    m_ideographWidth = std::max(1, metrics.horizontalAdvance(QChar(0x4E2D)));
+    m_widthsMeasured = true;
 }
 
 void ContentsTree::updateScrollBars() {

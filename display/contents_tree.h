@@ -75,6 +75,7 @@ private:
     void select(int node);
     void scrollToNode(int node);
     void updateMetrics();
+    void measureWidths();
     void updateScrollBars();
     void growContentWidth(qint64 right);
 
@@ -95,6 +96,7 @@ private:
     // Advances that estimate a row's width without laying its text out.
     std::array<int, 128> m_asciiWidth{};
     int m_ideographWidth = 14;
+    bool m_widthsMeasured = false;
     int m_contentWidth = 0;
     // How many visible rows end at each estimated right edge: the widest
     // one follows every expand and collapse at the cost of the rows moved.
