@@ -18,21 +18,23 @@ void ContentsModel::setNodes(QList<library::ContentsNode> nodes) {
 
     // A parent must lie on the ancestor chain of the node before, or file
     // order would no longer be tree order; any other parent is taken as none.
+    // Only chain[0 .. live) is the chain; the vector only ever grows.
     std::vector<int> chain;
+    size_t live = 0;
     for (int i = 0; i < count; ++i) {
         int parent = n[i].parent;
         if (parent >= 0 && parent < i) {
             const int parentDepth = n[parent].depth;
-            if (size_t(parentDepth) >= chain.size() || chain[size_t(parentDepth)] != parent)
-                parent = -1;
+            if (size_t(parentDepth) >= live || chain[size_t(parentDepth)] != parent) parent = -1;
         } else {
             parent = -1;
         }
         const int depth = parent < 0 ? 0 : n[parent].depth + 1;
         n[i].parent = parent;
         n[i].depth = depth;
-        chain.resize(size_t(depth) + 1);
+        if (size_t(depth) >= chain.size()) chain.resize(size_t(depth) + 1);
         chain[size_t(depth)] = i;
+        live = size_t(depth) + 1;
     }
 
     // Counting sort of the nodes by parent: children keep file order.

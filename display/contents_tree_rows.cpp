@@ -17,19 +17,22 @@ void ContentsTreeRows::reset(const QList<int>& parents) {
 
     // chain[d] is the ancestor at depth d of the node just seen. A node ends
     // the subtrees of every chain entry at its depth or deeper.
+    // Only chain[0 .. live) is the chain; the vector only ever grows.
     std::vector<int> chain;
+    size_t live = 0;
+    const int* const parentIn = parents.constData();
     for (int i = 0; i < count; ++i) {
-        int p = parents.at(i);
-        if (p < 0 || p >= i || size_t(depthOf[p]) >= chain.size() || chain[size_t(depthOf[p])] != p)
-            p = -1;
+        int p = parentIn[i];
+        if (p < 0 || p >= i || size_t(depthOf[p]) >= live || chain[size_t(depthOf[p])] != p) p = -1;
         const int depth = p < 0 ? 0 : depthOf[p] + 1;
-        for (size_t d = chain.size(); d > size_t(depth); --d) endOf[chain[d - 1]] = i;
-        chain.resize(size_t(depth) + 1);
+        for (size_t d = live; d > size_t(depth); --d) endOf[chain[d - 1]] = i;
+        if (size_t(depth) >= chain.size()) chain.resize(size_t(depth) + 1);
         chain[size_t(depth)] = i;
+        live = size_t(depth) + 1;
         parentOf[i] = p;
         depthOf[i] = depth;
     }
-    for (const int open : chain) endOf[open] = count;
+    for (size_t d = 0; d < live; ++d) endOf[chain[d]] = count;
     rebuild();
 }
 

@@ -1,6 +1,8 @@
 #include "library/contents_file.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "library/error.h"
 #include "library/file_bytes.h"
@@ -68,11 +70,12 @@ ContentsFile::Result ContentsFile::parse(QByteArray bytes) {
 
     // chain[d] is the latest node of depth d: the ancestor chain of the node
     // added last, so the parent of a new node of depth L is chain[L - 1]
-    // without walking up.
-    QList<int> chain;
+    // without walking up. Only chain[0 .. depth of the last node] is live;
+    // the vector grows to the deepest level seen and never shrinks.
+    std::vector<int> chain;
     SharedTexts texts(bytes);
     // One node per line: sized once rather than grown a hundred thousand times.
-    result.nodes.reserve(QByteArrayView(begin, size).count('\n') + 1);
+    result.nodes.reserve(std::count(begin, end, '\n') + 1);
 
     char* p = begin;
     while (true) {
@@ -95,10 +98,10 @@ ContentsFile::Result ContentsFile::parse(QByteArray bytes) {
         const bool crlf = !last && *breakAt == '\r' && breakAt + 1 != end && breakAt[1] == '\n';
         if (!last) *breakAt = '\0';
         const int index = int(result.nodes.size());
-        result.nodes.append(
-            {texts.text(nodeText, textSize), depth == 0 ? -1 : chain[depth - 1], int(depth)});
-        chain.resize(depth + 1);
-        chain[depth] = index;
+        result.nodes.append({texts.text(nodeText, textSize),
+                             depth == 0 ? -1 : chain[size_t(depth) - 1], int(depth)});
+        if (size_t(depth) >= chain.size()) chain.resize(size_t(depth) + 1);
+        chain[size_t(depth)] = index;
         if (last) break;
         p = breakAt + (crlf ? 2 : 1);
         if (p == end) break;
