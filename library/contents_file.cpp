@@ -4,6 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "library/error.h"
 #include "library/file_bytes.h"
 #include "library/gbk.h"
@@ -19,8 +23,21 @@ qsizetype levelOf(const char* begin, const char* end) {
     return p - begin;
 }
 
-// End of the line that starts at p: the next CR or LF, or end.
+// End of the line that starts at p: the next CR or LF, or end. Sixteen bytes
+// at a time where the machine allows: a line is short, so the first block
+// mostly holds its end.
 char* lineEnd(char* p, char* end) {
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    while (end - p >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int breaks =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, lf), _mm_cmpeq_epi8(block, cr)));
+        if (breaks != 0) return p + __builtin_ctz(unsigned(breaks));
+        p += 16;
+    }
+#endif
     while (p != end && *p != '\r' && *p != '\n') ++p;
     return p;
 }
@@ -78,14 +95,14 @@ ContentsFile::Result ContentsFile::parse(QByteArray bytes) {
     result.nodes.reserve(std::count(begin, end, '\n') + 1);
 
     char* p = begin;
+    int previousDepth = -1;
     while (true) {
         char* const breakAt = lineEnd(p, end);
         const qsizetype level = levelOf(p, breakAt);
         char* const nodeText = p + level;
         const qsizetype textSize = breakAt - nodeText;
         qsizetype depth = 0;
-        if (!result.nodes.isEmpty()) {
-            const int previousDepth = result.nodes.last().depth;
+        if (previousDepth >= 0) {
             if (level > previousDepth + 1) {
                 result.error = QStringLiteral("Invalid level (%1) for item \"%2\"")
                                    .arg(QString::number(level),
@@ -102,6 +119,7 @@ ContentsFile::Result ContentsFile::parse(QByteArray bytes) {
                              depth == 0 ? -1 : chain[size_t(depth) - 1], int(depth)});
         if (size_t(depth) >= chain.size()) chain.resize(size_t(depth) + 1);
         chain[size_t(depth)] = index;
+        previousDepth = int(depth);
         if (last) break;
         p = breakAt + (crlf ? 2 : 1);
         if (p == end) break;
