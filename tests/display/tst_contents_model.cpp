@@ -1,10 +1,10 @@
-#include "display/contents_model.h"
-#include "contents_fixture.h"
-
 #include <QAbstractItemModelTester>
 #include <QPixmap>
 #include <QSignalSpy>
 #include <QTest>
+
+#include "contents_fixture.h"
+#include "display/contents_model.h"
 
 using display::ContentsModel;
 using library::ContentsFile;
@@ -16,12 +16,10 @@ using fixture::kContents;
 using fixture::parsed;
 
 // Depth-first walk through the model's own index/rowCount, kept iterative.
-QList<int> treeOrder(const ContentsModel& model)
-{
+QList<int> treeOrder(const ContentsModel& model) {
     QList<int> order;
     QList<QModelIndex> stack;
-    for (int row = model.rowCount() - 1; row >= 0; --row)
-        stack.append(model.index(row, 0));
+    for (int row = model.rowCount() - 1; row >= 0; --row) stack.append(model.index(row, 0));
     while (!stack.isEmpty()) {
         const QModelIndex index = stack.takeLast();
         order.append(model.nodeAt(index));
@@ -49,8 +47,7 @@ private Q_SLOTS:
     void deepTree();
 };
 
-void TestContentsModel::passesModelTester()
-{
+void TestContentsModel::passesModelTester() {
     ContentsModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.setNodes(parsed(kContents));
@@ -59,8 +56,7 @@ void TestContentsModel::passesModelTester()
     model.setNodes({});
 }
 
-void TestContentsModel::structure_data()
-{
+void TestContentsModel::structure_data() {
     QTest::addColumn<int>("node");
     QTest::addColumn<int>("parentNode");
     QTest::addColumn<int>("row");
@@ -76,8 +72,7 @@ void TestContentsModel::structure_data()
     QTest::newRow("last top-level node") << 8 << -1 << 2 << 0;
 }
 
-void TestContentsModel::structure()
-{
+void TestContentsModel::structure() {
     QFETCH(int, node);
     QFETCH(int, parentNode);
     QFETCH(int, row);
@@ -99,18 +94,15 @@ void TestContentsModel::structure()
     QCOMPARE(model.index(row, 0, index.parent()), index);
 }
 
-void TestContentsModel::treeOrderIsFileOrder()
-{
+void TestContentsModel::treeOrderIsFileOrder() {
     ContentsModel model;
     model.setNodes(parsed(kContents));
     QList<int> expected;
-    for (int i = 0; i < model.nodeCount(); ++i)
-        expected.append(i);
+    for (int i = 0; i < model.nodeCount(); ++i) expected.append(i);
     QCOMPARE(treeOrder(model), expected);
 }
 
-void TestContentsModel::data()
-{
+void TestContentsModel::data() {
     ContentsModel model;
     model.setNodes(parsed(kContents));
 
@@ -133,8 +125,7 @@ void TestContentsModel::data()
     }
 }
 
-void TestContentsModel::readOnly()
-{
+void TestContentsModel::readOnly() {
     ContentsModel model;
     model.setNodes(parsed(kContents));
     const QModelIndex index = model.indexOf(2);
@@ -145,8 +136,7 @@ void TestContentsModel::readOnly()
     QCOMPARE(model.data(index).toString(), QStringLiteral("A1"));
 }
 
-void TestContentsModel::outOfRange()
-{
+void TestContentsModel::outOfRange() {
     ContentsModel model;
     model.setNodes(parsed(kContents));
     QVERIFY(!model.indexOf(-1).isValid());
@@ -159,8 +149,7 @@ void TestContentsModel::outOfRange()
     QVERIFY(!model.parent(model.indexOf(0)).isValid());
 }
 
-void TestContentsModel::parentOffTheChainIsNone()
-{
+void TestContentsModel::parentOffTheChainIsNone() {
     // Node 3 names node 1 as parent, but node 2 (top level) came between:
     // taking it would break tree order, so it becomes a top-level node.
     QList<ContentsNode> nodes{{"A", -1, 0}, {"B", 0, 1}, {"C", -1, 0}, {"D", 1, 2}, {"E", 7, 1}};
@@ -173,8 +162,7 @@ void TestContentsModel::parentOffTheChainIsNone()
     QCOMPARE(treeOrder(model), (QList<int>{0, 1, 2, 3, 4}));
 }
 
-void TestContentsModel::resets()
-{
+void TestContentsModel::resets() {
     ContentsModel model;
     model.setNodes(parsed(kContents));
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
@@ -185,14 +173,12 @@ void TestContentsModel::resets()
     QCOMPARE(model.rowCount(model.indexOf(0)), 0);
 }
 
-void TestContentsModel::deepTree()
-{
+void TestContentsModel::deepTree() {
     // 100,000 levels: nothing may recurse, and parent() must stay O(1).
     const int levels = 100000;
     QList<ContentsNode> nodes;
     nodes.reserve(levels + 1);
-    for (int i = 0; i < levels; ++i)
-        nodes.append({QByteArray::number(i), i - 1, i});
+    for (int i = 0; i < levels; ++i) nodes.append({QByteArray::number(i), i - 1, i});
     nodes.append({"top", -1, 0});
     ContentsModel model;
     model.setNodes(std::move(nodes));
@@ -216,8 +202,7 @@ void TestContentsModel::deepTree()
 
     // And down again through index().
     index = model.index(0, 0);
-    for (int i = 1; i < levels; ++i)
-        index = model.index(0, 0, index);
+    for (int i = 1; i < levels; ++i) index = model.index(0, 0, index);
     QCOMPARE(index, deepest);
 }
 
