@@ -91,7 +91,16 @@ __attribute__((target("avx2"))) void scanTitlesAvx2(const TableText& table, QByt
             mask &= mask - 1;
             if (n > 2 && std::memcmp(text + pos + 1, needle.data() + 1, size_t(n - 2)) != 0)
                 continue;
-            record = table.recordAtTitleByte(pos, record);
+            // The next hit is mostly in one of the next few titles.
+            qsizetype after = table.titleStart(record + 1);
+            for (int step = 0; after <= pos; ++step) {
+                if (step == 4) {
+                    record = table.recordAtTitleByte(pos, record);
+                    after = table.titleStart(record + 1);
+                    break;
+                }
+                after = table.titleStart(++record + 1);
+            }
             const qsizetype start = table.titleStart(record);
             if (!startsCharacter(all, start, pos)) continue;
             if (loneLead && pos + n < size && library::Gbk::isTrailByte(uchar(text[pos + n])))
@@ -99,7 +108,7 @@ __attribute__((target("avx2"))) void scanTitlesAvx2(const TableText& table, QByt
             if (!accept(record, pos - start)) continue;
             hits.append(record);
             if (record + 1 >= records) return;
-            next = table.titleStart(record + 1);
+            next = after;
             mask &= next - i >= 32 ? 0u : ~0u << (next - i);
         }
         i = qMax(i + width, next);
