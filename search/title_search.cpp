@@ -71,6 +71,26 @@ __attribute__((target("avx2"))) void scanTitlesAvx2(const TableText& table, QByt
     qsizetype i = 0;
     bool block = true;
     while (true) {
+        // Two steps at once while neither holds a candidate: a rare text
+        // passes most of the titles this way.
+        if (block && i + n - 1 + 64 <= size) {
+            const __m256i m0 = _mm256_and_si256(
+                _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i)),
+                                  first),
+                _mm256_cmpeq_epi8(
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + n - 1)), last));
+            const __m256i m1 = _mm256_and_si256(
+                _mm256_cmpeq_epi8(
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + 32)), first),
+                _mm256_cmpeq_epi8(
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + 32 + n - 1)),
+                    last));
+            const __m256i both = _mm256_or_si256(m0, m1);
+            if (_mm256_testz_si256(both, both)) {
+                i += 64;
+                continue;
+            }
+        }
         unsigned mask;
         if (block && i + n - 1 + 32 <= size) {
             const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
@@ -126,8 +146,7 @@ ResultList TitleSearch::run(QByteArrayView text) {
     const TableText& table = *m_table;
     const LikeMatcher matcher(LikeMatcher::containsPattern(text));
     QList<int> hits;
-    // Most searches hit a small part of the titles; a common text, most.
-    hits.reserve(qMin(table.recordCount(), 1 << 16));
+    hits.reserve(qMin(table.recordCount(), 4096));
     const QByteArrayView plain = matcher.containedText();
     const QByteArrayView anchor = matcher.anchorText();
 #ifdef QM_X86_TITLES
