@@ -61,7 +61,10 @@ bool FrameViewerMarks::take(QString& html) {
             continue;
         }
         bool raw = false;
+        // All their names begin with s or t; most tags are passed at once.
+        const char16_t lead = pos + 1 < html.size() ? html.at(pos + 1).toLower().unicode() : 0;
         for (const QLatin1String name : kRawElements) {
+            if (lead != u's' && lead != u't') break;
             if (!isTagNamed(html, pos + 1, name)) continue;
             const qsizetype end =
                 html.indexOf(QLatin1String("</") + name, pos + 1, Qt::CaseInsensitive);
