@@ -16,6 +16,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "display/frame_viewer_marks.h"
 #include "display/page_browser.h"
 #include "library/error.h"
 #include "library/file_bytes.h"
@@ -250,7 +251,14 @@ void FrameViewer::load(const QByteArray& nativePath, const QString& displayPath)
     report(LoadRunning, kPrepared);
 
     m_browser->document()->setDefaultStyleSheet(defaultStyleSheet());
-    m_browser->setHtml(html);
+    FrameViewerMarks marks;
+    QString unmarked = html;
+    if (marks.take(unmarked)) {
+        m_browser->setHtml(unmarked);
+        if (!marks.apply(m_browser->document())) m_browser->setHtml(html);
+    } else {
+        m_browser->setHtml(html);
+    }
     dropBlanksAtBlockEnds(m_browser->document());
     report(LoadRunning, kParsed);
     layOut(kParsed);

@@ -1,5 +1,7 @@
 #include "search/highlighter.h"
 
+#include <algorithm>
+
 #include "library/gbk.h"
 #include "search/byte_search.h"
 
@@ -120,38 +122,57 @@ qsizetype matchAt(QByteArrayView page, qsizetype pos, qsizetype end, QByteArrayV
 }  // namespace
 
 QByteArray Highlighter::highlight(const QByteArray& page, QByteArrayView typed) {
-    if (typed.isEmpty() || ByteSearch(typed).find(page) < 0) return page;
+    const ByteSearch search(typed);
+    if (typed.isEmpty() || search.find(page) < 0) return page;
 
     QByteArray out;
     out.reserve(page.size() + page.size() / 8);
     const QByteArrayView view(page);
+    qsizetype copied = 0;
     const char first = upper(typed[0]);
     const bool firstIsLetter = isAsciiLetter(typed[0]);
+    // Without ASCII letters every occurrence has the typed bytes, so the
+    // byte search finds them; letters match in either case and are looked
+    // for character by character.
+    const bool exact = std::none_of(typed.begin(), typed.end(), isAsciiLetter);
+    auto mark = [&](qsizetype at, qsizetype length) {
+        out.append(view.sliced(copied, at - copied));
+        out.append(kOpenTag);
+        out.append(typed);
+        out.append(kCloseTag);
+        copied = at + length;
+    };
     qsizetype pos = 0;
-    qsizetype copied = 0;
     // Text runs lie between pieces of markup; each starts on a character.
     while (pos < view.size()) {
+        // '<' and '&' cannot be the second byte of a character.
         qsizetype runEnd = pos;
         qsizetype markup = view.size();
         while (runEnd < view.size()) {
             const char c = view[runEnd];
             // A '<' or '&' that opens no markup is text like any other.
             if ((c == '<' || c == '&') && (markup = markupEnd(view, runEnd)) > runEnd) break;
-            runEnd += Gbk::charLength(view, runEnd);
+            ++runEnd;
         }
-        for (qsizetype i = pos; i < runEnd;) {
-            const char c = view[i];
-            const bool candidate = firstIsLetter ? upper(c) == first : c == typed[0];
-            const qsizetype length = candidate ? matchAt(view, i, runEnd, typed) : 0;
-            if (length > 0) {
-                out.append(view.sliced(copied, i - copied));
-                out.append(kOpenTag);
-                out.append(typed);
-                out.append(kCloseTag);
-                i += length;
-                copied = i;
-            } else {
-                i += Gbk::charLength(view.first(runEnd), i);
+        const QByteArrayView run = view.first(runEnd);
+        if (exact) {
+            for (qsizetype i = pos < runEnd ? search.find(run, pos) : -1; i >= 0;) {
+                const qsizetype length = matchAt(view, i, runEnd, typed);
+                if (length > 0) mark(i, length);
+                const qsizetype from = i + (length > 0 ? length : Gbk::charLength(run, i));
+                i = from < runEnd ? search.find(run, from) : -1;
+            }
+        } else {
+            for (qsizetype i = pos; i < runEnd;) {
+                const char c = view[i];
+                const bool candidate = firstIsLetter ? upper(c) == first : c == typed[0];
+                const qsizetype length = candidate ? matchAt(view, i, runEnd, typed) : 0;
+                if (length > 0) {
+                    mark(i, length);
+                    i += length;
+                } else {
+                    i += Gbk::charLength(run, i);
+                }
             }
         }
         pos = runEnd < view.size() ? markup : view.size();

@@ -1,5 +1,7 @@
 #include "search/like_matcher.h"
 
+#include <cstring>
+
 #include "library/gbk.h"
 #include "library/statement.h"
 
@@ -43,17 +45,77 @@ QByteArrayView longestLiteral(const QByteArray& pattern) {
     return best;
 }
 
+// The characters between the outer '%' of a pattern whose other wildcards
+// are all '_', each '_' as an empty view; empty for any other pattern.
+QList<QByteArrayView> underscoreBody(const QByteArray& pattern) {
+    QList<QByteArrayView> body;
+    if (pattern.size() < 3 || !pattern.startsWith('%') || !pattern.endsWith('%')) return {};
+    bool wildcard = false;
+    const QByteArrayView inner = QByteArrayView(pattern).sliced(1, pattern.size() - 2);
+    for (qsizetype pos = 0; pos < inner.size();) {
+        // The pattern's characters as the table's LIKE reads them: the
+        // closing '%' cannot be a trail byte.
+        const qsizetype length = library::Gbk::charLength(pattern, pos + 1);
+        if (pos + length > inner.size()) return {};
+        const QByteArrayView c = inner.sliced(pos, length);
+        if (length == 1 && c[0] == '%') return {};
+        const bool any = length == 1 && c[0] == '_';
+        wildcard = wildcard || any;
+        body.append(any ? QByteArrayView() : c);
+        pos += length;
+    }
+    if (!wildcard || body.first().isEmpty()) return {};
+    return body;
+}
+
+QByteArrayView anchorOf(const QList<QByteArrayView>& body) {
+    qsizetype length = 0;
+    for (const QByteArrayView c : body) {
+        if (c.isEmpty()) break;
+        length += c.size();
+    }
+    return body.isEmpty() ? QByteArrayView() : QByteArrayView(body.first().data(), length);
+}
+
+// Gbk::charLength, here where the matcher's inner loop can inline it.
+qsizetype charLength(QByteArrayView text, qsizetype pos) {
+    return pos + 1 < text.size() && library::Gbk::isLeadByte(uchar(text[pos])) &&
+                   library::Gbk::isTrailByte(uchar(text[pos + 1]))
+               ? 2
+               : 1;
+}
+
 }  // namespace
 
 LikeMatcher::LikeMatcher(QByteArray pattern)
     : m_pattern(std::move(pattern)),
       m_contained(plainInner(m_pattern)),
       m_required(longestLiteral(m_pattern)),
-      m_search(m_contained) {}
+      m_body(m_contained.isEmpty() ? underscoreBody(m_pattern) : QList<QByteArrayView>()),
+      m_anchor(anchorOf(m_body)),
+      m_search(m_contained.isEmpty() ? m_anchor : m_contained) {}
 
 bool LikeMatcher::matches(QByteArrayView title) const {
     if (!m_contained.isEmpty()) return m_search.find(title) >= 0;
+    if (!m_anchor.isEmpty()) {
+        for (qsizetype pos = m_search.find(title); pos >= 0;
+             pos = m_search.find(title, pos + charLength(title, pos)))
+            if (matchesAt(title, pos)) return true;
+        return false;
+    }
     return library::Statement::like(title, m_pattern);
+}
+
+bool LikeMatcher::matchesAt(QByteArrayView title, qsizetype pos) const {
+    for (const QByteArrayView c : m_body) {
+        if (pos >= title.size()) return false;
+        const qsizetype length = charLength(title, pos);
+        if (!c.isEmpty() &&
+            (length != c.size() || std::memcmp(title.data() + pos, c.data(), size_t(length)) != 0))
+            return false;
+        pos += length;
+    }
+    return true;
 }
 
 QByteArray LikeMatcher::containsPattern(QByteArrayView text) {

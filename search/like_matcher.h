@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 
 #include "search/byte_search.h"
 
@@ -26,7 +27,16 @@ public:
     // where a character begins. Empty when the pattern has none.
     QByteArrayView requiredText() const { return m_required; }
 
+    // The text a match begins with, when the pattern is '%' text '%' whose
+    // only wildcards are '_' and whose text begins with a character: matches
+    // are found by looking for it. Empty otherwise.
+    QByteArrayView anchorText() const { return m_anchor; }
+
     bool matches(QByteArrayView title) const;
+
+    // With an anchor text that occurs in `title` at pos, a character start:
+    // whether a match begins there.
+    bool matchesAt(QByteArrayView title, qsizetype pos) const;
 
     // "%" + text + "%": what the title search looks for.
     static QByteArray containsPattern(QByteArrayView text);
@@ -35,6 +45,10 @@ private:
     QByteArray m_pattern;
     QByteArrayView m_contained;
     QByteArrayView m_required;
+    // The pattern between its outer '%' as characters, a '_' as an empty
+    // view, when the anchor text is set.
+    QList<QByteArrayView> m_body;
+    QByteArrayView m_anchor;
     ByteSearch m_search;
 };
 
