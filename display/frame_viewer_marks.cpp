@@ -6,7 +6,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "search/highlighter.h"
+#include "library/highlight_markup.h"
 
 namespace display {
 
@@ -43,8 +43,8 @@ bool hasTextBackground(const QTextBlock& block) {
 }  // namespace
 
 bool FrameViewerMarks::take(QString& html) {
-    static const QString open = QString::fromLatin1(search::Highlighter::kOpenTag);
-    static const QString close = QString::fromLatin1(search::Highlighter::kCloseTag);
+    static const QString open = QString::fromLatin1(library::HighlightMarkup::kOpenTag);
+    static const QString close = QString::fromLatin1(library::HighlightMarkup::kCloseTag);
     m_text.clear();
     m_count = 0;
     if (!html.contains(open)) return false;

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include "library/highlight_markup.h"
+
 namespace search {
 
 // Marks every occurrence of the content search's text in a topic page, white
@@ -12,9 +14,8 @@ namespace search {
 // entity stays unmarked.
 class Highlighter {
 public:
-    static constexpr QByteArrayView kOpenTag =
-        "<span style=\"background-color: #0000FF; color:white;\">";
-    static constexpr QByteArrayView kCloseTag = "</span>";
+    static constexpr QByteArrayView kOpenTag = library::HighlightMarkup::kOpenTag;
+    static constexpr QByteArrayView kCloseTag = library::HighlightMarkup::kCloseTag;
 
     // When the page holds `typed` exactly (where a character begins), each
     // occurrence in its text, ASCII letters matched in either case, becomes

@@ -5,7 +5,7 @@
 
 #include "display/frame_viewer.h"
 #include "display/frame_viewer_marks.h"
-#include "search/highlighter.h"
+#include "library/highlight_markup.h"
 #include "viewer_fixture.h"
 
 using display::FrameViewerMarks;
@@ -14,8 +14,8 @@ using namespace fixture;
 namespace {
 
 QString mark(const QString& text) {
-    return QString::fromLatin1(search::Highlighter::kOpenTag) + text +
-           QString::fromLatin1(search::Highlighter::kCloseTag);
+    return QString::fromLatin1(library::HighlightMarkup::kOpenTag) + text +
+           QString::fromLatin1(library::HighlightMarkup::kCloseTag);
 }
 
 // The same style in a tag the viewer does not take for a search mark, so the
@@ -121,7 +121,7 @@ private Q_SLOTS:
         QCOMPARE(FrameViewerMarks().take(html), taken);
 
         QString reference = body;
-        reference.replace(QString::fromLatin1(search::Highlighter::kOpenTag),
+        reference.replace(QString::fromLatin1(library::HighlightMarkup::kOpenTag),
                           parsedMark({}).chopped(7));
         auto viewer = shownViewer();
         auto parsedViewer = shownViewer();
