@@ -1,9 +1,7 @@
 #include "app/asset_paths.h"
 
 // The resource initialiser has to be named from the global namespace.
-static void registerAssetResources() {
-    Q_INIT_RESOURCE(assets);
-}
+static void registerAssetResources() { Q_INIT_RESOURCE(assets); }
 
 namespace app {
 

@@ -13,8 +13,8 @@ public:
     // before the first use (in main, or in a test's initTestCase).
     static void init();
 
-    static constexpr QLatin1String headerStrip{":/assets/header_strip.jpg"};  // 1014 x 58
-    static constexpr QLatin1String titleBand{":/assets/title_band.jpg"};      // 992 x 49
+    static constexpr QLatin1String headerStrip{":/assets/header_strip.jpg"};    // 1014 x 58
+    static constexpr QLatin1String titleBand{":/assets/title_band.jpg"};        // 992 x 49
     static constexpr QLatin1String bandContents{":/assets/band_contents.png"};  // 283 x 24
     static constexpr QLatin1String bandTitleSearch{":/assets/band_title_search.png"};
     static constexpr QLatin1String bandContentSearch{":/assets/band_content_search.png"};
@@ -26,8 +26,10 @@ public:
     static constexpr QLatin1String menuSidebar{":/assets/menu_sidebar.png"};
 
     // Large layout 22 x 22, compact layout 16 x 16 per image.
-    static constexpr QLatin1String glyphContentsLarge{":/assets/glyph_contents_large.png"};  // 2 images
-    static constexpr QLatin1String glyphContentsCompact{":/assets/glyph_contents_compact.png"};  // 2
+    static constexpr QLatin1String glyphContentsLarge{
+        ":/assets/glyph_contents_large.png"};  // 2 images
+    static constexpr QLatin1String glyphContentsCompact{
+        ":/assets/glyph_contents_compact.png"};  // 2
     static constexpr QLatin1String glyphBackLarge{":/assets/glyph_back_large.png"};
     static constexpr QLatin1String glyphBackCompact{":/assets/glyph_back_compact.png"};
     static constexpr QLatin1String glyphForwardLarge{":/assets/glyph_forward_large.png"};
@@ -36,16 +38,17 @@ public:
     static constexpr QLatin1String glyphPreviewCompact{":/assets/glyph_preview_compact.png"};
     static constexpr QLatin1String glyphPrintLarge{":/assets/glyph_print_large.png"};
     static constexpr QLatin1String glyphPrintCompact{":/assets/glyph_print_compact.png"};
-    static constexpr QLatin1String glyphCopyLarge{":/assets/glyph_copy_large.png"};  // 2 images
+    static constexpr QLatin1String glyphCopyLarge{":/assets/glyph_copy_large.png"};      // 2 images
     static constexpr QLatin1String glyphCopyCompact{":/assets/glyph_copy_compact.png"};  // 2
     static constexpr QLatin1String glyphFontColourLarge{":/assets/glyph_font_colour_large.png"};
     static constexpr QLatin1String glyphFontColourCompact{":/assets/glyph_font_colour_compact.png"};
-    static constexpr QLatin1String glyphHelpLarge{":/assets/glyph_help_large.png"};  // 2 images
+    static constexpr QLatin1String glyphHelpLarge{":/assets/glyph_help_large.png"};      // 2 images
     static constexpr QLatin1String glyphHelpCompact{":/assets/glyph_help_compact.png"};  // 2
-    static constexpr QLatin1String glyphAboutLarge{":/assets/glyph_about_large.png"};  // 2 images
-    static constexpr QLatin1String glyphAboutCompact{":/assets/glyph_about_compact.png"};  // 2
+    static constexpr QLatin1String glyphAboutLarge{":/assets/glyph_about_large.png"};    // 2 images
+    static constexpr QLatin1String glyphAboutCompact{":/assets/glyph_about_compact.png"};     // 2
     static constexpr QLatin1String glyphHomePageLarge{":/assets/glyph_home_page_large.png"};  // 2
-    static constexpr QLatin1String glyphHomePageCompact{":/assets/glyph_home_page_compact.png"};  // 2
+    static constexpr QLatin1String glyphHomePageCompact{
+        ":/assets/glyph_home_page_compact.png"};  // 2
     static constexpr QLatin1String glyphExitLarge{":/assets/glyph_exit_large.png"};
     static constexpr QLatin1String glyphExitCompact{":/assets/glyph_exit_compact.png"};
     static constexpr QLatin1String glyphSearch{":/assets/glyph_search.png"};  // 20 x 20

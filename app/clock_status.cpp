@@ -13,9 +13,7 @@ ClockStatus::ClockStatus(QWidget* parent) : QLabel(parent) {
     refresh();
 }
 
-void ClockStatus::setInterval(int milliseconds) {
-    m_timer.setInterval(milliseconds);
-}
+void ClockStatus::setInterval(int milliseconds) { m_timer.setInterval(milliseconds); }
 
 QString ClockStatus::todayText() {
     return QLocale::system().toString(QDate::currentDate(), QLocale::LongFormat);

@@ -1,7 +1,6 @@
 #include "app/glyph_status.h"
 
 #include <QPainter>
-
 #include <algorithm>
 
 namespace app {

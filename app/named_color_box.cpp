@@ -91,9 +91,7 @@ NamedColorBox::NamedColorBox(QWidget* parent) : QComboBox(parent) {
     connect(this, &QComboBox::activated, this, [this] { Q_EMIT colorChanged(); });
 }
 
-QColor NamedColorBox::selected() const {
-    return colorAt(currentIndex());
-}
+QColor NamedColorBox::selected() const { return colorAt(currentIndex()); }
 
 void NamedColorBox::setSelected(const QColor& color) {
     const QSignalBlocker blocker(this);

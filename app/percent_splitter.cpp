@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRubberBand>
-
 #include <algorithm>
 #include <cmath>
 
@@ -84,9 +83,7 @@ void PercentSplitter::setHotSpotVisible(bool visible) {
     update();
 }
 
-QRect PercentSplitter::barRect() const {
-    return QRect(m_position, 0, m_splitterWidth, height());
-}
+QRect PercentSplitter::barRect() const { return QRect(m_position, 0, m_splitterWidth, height()); }
 
 QRect PercentSplitter::hotSpotRect() const {
     if (!m_hotSpotVisible) return QRect();
@@ -94,9 +91,7 @@ QRect PercentSplitter::hotSpotRect() const {
     return QRect(m_position, (height() - length) / 2, m_splitterWidth, length);
 }
 
-QRect PercentSplitter::dragOutline() const {
-    return m_dragging ? m_outline->geometry() : QRect();
-}
+QRect PercentSplitter::dragOutline() const { return m_dragging ? m_outline->geometry() : QRect(); }
 
 // The share is taken of the width less half the bar, so that 100 % still
 // leaves the bar's middle on the splitter's right edge.

@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QIcon>
-
 #include <algorithm>
 
 namespace app {
@@ -59,20 +58,20 @@ void ThemeSpeedButton::updateAccessibleName() {
 
 bool ThemeSpeedButton::event(QEvent* event) {
     switch (event->type()) {
-    case QEvent::ToolTip:
-        if (!m_showHint) {
-            event->ignore();
-            return true;
-        }
-        break;
-    // The caption comes from the form after construction; by the time the
-    // button is polished or shown it is final.
-    case QEvent::Polish:
-    case QEvent::Show:
-        updateAccessibleName();
-        break;
-    default:
-        break;
+        case QEvent::ToolTip:
+            if (!m_showHint) {
+                event->ignore();
+                return true;
+            }
+            break;
+        // The caption comes from the form after construction; by the time the
+        // button is polished or shown it is final.
+        case QEvent::Polish:
+        case QEvent::Show:
+            updateAccessibleName();
+            break;
+        default:
+            break;
     }
     return QToolButton::event(event);
 }

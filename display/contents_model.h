@@ -1,10 +1,10 @@
 #pragma once
 
-#include "library/contents_file.h"
-
 #include <QAbstractItemModel>
 #include <QIcon>
 #include <QList>
+
+#include "library/contents_file.h"
 
 namespace display {
 

@@ -1,11 +1,12 @@
 #include "library/file_bytes.h"
 
-#include "library/error.h"
-
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+
+#include "library/error.h"
 
 namespace library {
 
@@ -14,10 +15,8 @@ namespace {
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
+    ~FileDescriptor() {
+        if (m_fd >= 0) ::close(m_fd);
     }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
@@ -30,21 +29,20 @@ private:
 
 }  // namespace
 
-QByteArray FileBytes::read(const QByteArray& nativePath, const QString& displayPath)
-{
-    auto fail = [&displayPath]() { return Error(QStringLiteral("Cannot open file ") + displayPath); };
+QByteArray FileBytes::read(const QByteArray& nativePath, const QString& displayPath) {
+    auto fail = [&displayPath]() {
+        return Error(QStringLiteral("Cannot open file ") + displayPath);
+    };
 
     int fd;
     do {
         fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     const FileDescriptor file(fd);
-    if (file.get() < 0)
-        throw fail();
+    if (file.get() < 0) throw fail();
 
     struct stat info;
-    if (::fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode))
-        throw fail();
+    if (::fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode)) throw fail();
 
     // The size is a hint only: files that report none (or grow) are read to
     // their end all the same.
@@ -53,16 +51,14 @@ QByteArray FileBytes::read(const QByteArray& nativePath, const QString& displayP
     bytes.resize(capacity);
     qsizetype filled = 0;
     for (;;) {
-        if (filled == bytes.size())
-            bytes.resize(bytes.size() * 2);
-        const ssize_t got = ::read(file.get(), bytes.data() + filled, size_t(bytes.size() - filled));
+        if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+        const ssize_t got =
+            ::read(file.get(), bytes.data() + filled, size_t(bytes.size() - filled));
         if (got < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             throw fail();
         }
-        if (got == 0)
-            break;
+        if (got == 0) break;
         filled += got;
     }
     bytes.truncate(filled);

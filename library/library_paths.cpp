@@ -1,18 +1,17 @@
 #include "library/library_paths.h"
 
-#include "library/gbk.h"
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <memory>
+
+#include "library/gbk.h"
 
 namespace library {
 
@@ -33,16 +32,13 @@ char asciiLower(char c) { return isAsciiUpper(c) ? char(c - 'A' + 'a') : c; }
 // are dropped, ".." takes the previous component back; climbing above the
 // program folder gives nothing. A NUL is in no valid name: the system would
 // end the path there, so "..\0" would climb after all.
-std::optional<QList<QByteArray>> splitRelative(QByteArrayView relative)
-{
+std::optional<QList<QByteArray>> splitRelative(QByteArrayView relative) {
     QList<QByteArray> parts;
     auto takePart = [&parts](QByteArrayView part) {
         if (part.contains('\0')) return false;
-        if (part.isEmpty() || part == ".")
-            return true;
+        if (part.isEmpty() || part == ".") return true;
         if (part == "..") {
-            if (parts.isEmpty())
-                return false;
+            if (parts.isEmpty()) return false;
             parts.removeLast();
             return true;
         }
@@ -54,31 +50,26 @@ std::optional<QList<QByteArray>> splitRelative(QByteArrayView relative)
     while (pos < relative.size()) {
         const char c = relative[pos];
         if (c == '\\' || c == '/') {
-            if (!takePart(relative.sliced(start, pos - start)))
-                return std::nullopt;
+            if (!takePart(relative.sliced(start, pos - start))) return std::nullopt;
             start = ++pos;
         } else {
             pos += Gbk::charLength(relative, pos);
         }
     }
-    if (!takePart(relative.sliced(start)))
-        return std::nullopt;
+    if (!takePart(relative.sliced(start))) return std::nullopt;
     return parts;
 }
 
 // Equal ignoring ASCII letter case, where the case of a byte is only folded
 // when it stands as a character of its own: the trail byte of a GBK
 // character that happens to be a letter must match exactly.
-bool equalsGbkIgnoringCase(QByteArrayView name, QByteArrayView gbk)
-{
-    if (name.size() != gbk.size())
-        return false;
+bool equalsGbkIgnoringCase(QByteArrayView name, QByteArrayView gbk) {
+    if (name.size() != gbk.size()) return false;
     qsizetype pos = 0;
     while (pos < gbk.size()) {
         const qsizetype length = Gbk::charLength(gbk, pos);
         if (length == 2) {
-            if (name[pos] != gbk[pos] || name[pos + 1] != gbk[pos + 1])
-                return false;
+            if (name[pos] != gbk[pos] || name[pos + 1] != gbk[pos + 1]) return false;
         } else if (asciiLower(name[pos]) != asciiLower(gbk[pos])) {
             return false;
         }
@@ -89,19 +80,15 @@ bool equalsGbkIgnoringCase(QByteArrayView name, QByteArrayView gbk)
 
 // In UTF-8 every byte of a multi-byte character is 0x80 or above, so folding
 // the ASCII letters byte by byte is safe.
-bool equalsUtf8IgnoringCase(QByteArrayView name, QByteArrayView utf8)
-{
-    if (name.size() != utf8.size())
-        return false;
+bool equalsUtf8IgnoringCase(QByteArrayView name, QByteArrayView utf8) {
+    if (name.size() != utf8.size()) return false;
     for (qsizetype i = 0; i < name.size(); ++i) {
-        if (asciiLower(name[i]) != asciiLower(utf8[i]))
-            return false;
+        if (asciiLower(name[i]) != asciiLower(utf8[i])) return false;
     }
     return true;
 }
 
-bool exists(const QByteArray& nativePath)
-{
+bool exists(const QByteArray& nativePath) {
     struct stat info;
     return ::stat(nativePath.constData(), &info) == 0;
 }
@@ -113,24 +100,21 @@ struct DirCloser {
 // The names in folder that match the component; an exact byte match first,
 // the rest in byte order so that the choice does not depend on the order in
 // which the file system lists them.
-QList<QByteArray> matchingNames(const QByteArray& folder, const Component& component)
-{
+QList<QByteArray> matchingNames(const QByteArray& folder, const Component& component) {
     QList<QByteArray> names;
     std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.isEmpty() ? "." : folder.constData()));
-    if (!dir)
-        return names;
+    if (!dir) return names;
     while (const dirent* entry = ::readdir(dir.get())) {
         const QByteArrayView name(entry->d_name);
-        if (name == "." || name == "..")
-            continue;
-        if (equalsGbkIgnoringCase(name, component.gbk) || equalsUtf8IgnoringCase(name, component.utf8))
+        if (name == "." || name == "..") continue;
+        if (equalsGbkIgnoringCase(name, component.gbk) ||
+            equalsUtf8IgnoringCase(name, component.utf8))
             names.append(name.toByteArray());
     }
     std::sort(names.begin(), names.end(), [&component](const QByteArray& a, const QByteArray& b) {
         const bool aExact = a == component.gbk || a == component.utf8;
         const bool bExact = b == component.gbk || b == component.utf8;
-        if (aExact != bExact)
-            return aExact;
+        if (aExact != bExact) return aExact;
         return a < b;
     });
     return names;
@@ -140,8 +124,8 @@ QList<QByteArray> matchingNames(const QByteArray& folder, const Component& compo
 // matching names (a library copied from a system that ignores case may hold
 // both "Web" and "web"), each is followed in turn until one leads to the
 // whole path. Kept iterative, one level of candidates per component.
-std::optional<QByteArray> resolveComponents(const QByteArray& folder, const QList<Component>& components)
-{
+std::optional<QByteArray> resolveComponents(const QByteArray& folder,
+                                            const QList<Component>& components) {
     struct Level {
         QByteArray base;
         QList<QByteArray> candidates;
@@ -156,20 +140,17 @@ std::optional<QByteArray> resolveComponents(const QByteArray& folder, const QLis
             continue;
         }
         const QByteArray path = level.base + level.candidates[level.next++];
-        if (levels.size() == components.size())
-            return path;
+        if (levels.size() == components.size()) return path;
         const QByteArray base = path + '/';
         QList<QByteArray> candidates = matchingNames(base, components[levels.size()]);
-        if (!candidates.isEmpty())
-            levels.append({base, std::move(candidates), 0});
+        if (!candidates.isEmpty()) levels.append({base, std::move(candidates), 0});
     }
     return std::nullopt;
 }
 
 }  // namespace
 
-QString LibraryPath::text() const
-{
+QString LibraryPath::text() const {
     // Decoded first: a GBK trail byte 0x5C is part of its character, and only
     // a '\' that stands as a character of its own is a separator.
     QString relative = Gbk::fromGbk(m_relative);
@@ -177,49 +158,37 @@ QString LibraryPath::text() const
     return QDir::toNativeSeparators(QFile::decodeName(m_folder) + relative);
 }
 
-LibraryPath LibraryPath::child(QByteArrayView relativeGbk) const
-{
-    if (m_relative.isEmpty())
-        return {m_folder, relativeGbk.toByteArray()};
+LibraryPath LibraryPath::child(QByteArrayView relativeGbk) const {
+    if (m_relative.isEmpty()) return {m_folder, relativeGbk.toByteArray()};
     QByteArray relative = m_relative;
     relative += '\\';
     relative += relativeGbk;
     return {m_folder, std::move(relative)};
 }
 
-std::optional<QByteArray> LibraryPath::resolve() const
-{
+std::optional<QByteArray> LibraryPath::resolve() const {
     const std::optional<QList<QByteArray>> parts = splitRelative(m_relative);
-    if (!parts)
-        return std::nullopt;
+    if (!parts) return std::nullopt;
 
     const QByteArray literal = m_folder + parts->join('/');
-    if (exists(literal.isEmpty() ? QByteArrayLiteral(".") : literal))
-        return literal;
-    if (parts->isEmpty())
-        return std::nullopt;
+    if (exists(literal.isEmpty() ? QByteArrayLiteral(".") : literal)) return literal;
+    if (parts->isEmpty()) return std::nullopt;
 
     QList<Component> components;
     components.reserve(parts->size());
-    for (const QByteArray& part : *parts)
-        components.append({part, Gbk::fromGbk(part).toUtf8()});
+    for (const QByteArray& part : *parts) components.append({part, Gbk::fromGbk(part).toUtf8()});
     return resolveComponents(m_folder, components);
 }
 
-LibraryPaths::LibraryPaths(QByteArray programFolder) : m_folder(std::move(programFolder))
-{
-    if (!m_folder.isEmpty() && !m_folder.endsWith('/'))
-        m_folder += '/';
+LibraryPaths::LibraryPaths(QByteArray programFolder) : m_folder(std::move(programFolder)) {
+    if (!m_folder.isEmpty() && !m_folder.endsWith('/')) m_folder += '/';
 }
 
-LibraryPaths LibraryPaths::forApplication()
-{
-    return LibraryPaths(QFile::encodeName(QFileInfo(QCoreApplication::applicationFilePath()).absolutePath()));
+LibraryPaths LibraryPaths::forApplication() {
+    return LibraryPaths(
+        QFile::encodeName(QFileInfo(QCoreApplication::applicationFilePath()).absolutePath()));
 }
 
-QString LibraryPaths::programFolderText() const
-{
-    return QFile::decodeName(m_folder);
-}
+QString LibraryPaths::programFolderText() const { return QFile::decodeName(m_folder); }
 
 }  // namespace library

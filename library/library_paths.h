@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
-
 #include <optional>
 
 namespace library {
@@ -54,7 +53,9 @@ public:
     const QByteArray& programFolder() const { return m_folder; }
     QString programFolderText() const;
 
-    LibraryPath path(QByteArrayView relativeGbk) const { return {m_folder, relativeGbk.toByteArray()}; }
+    LibraryPath path(QByteArrayView relativeGbk) const {
+        return {m_folder, relativeGbk.toByteArray()};
+    }
 
 private:
     QByteArray m_folder;

@@ -47,7 +47,8 @@ void TestAssets::assetsLoadWithTheirSizes_data() {
     QTest::newRow("title band") << QString(AssetPaths::titleBand) << QSize(992, 49);
     QTest::newRow("band contents") << QString(AssetPaths::bandContents) << QSize(283, 24);
     QTest::newRow("band title search") << QString(AssetPaths::bandTitleSearch) << QSize(283, 24);
-    QTest::newRow("band content search") << QString(AssetPaths::bandContentSearch) << QSize(283, 24);
+    QTest::newRow("band content search")
+        << QString(AssetPaths::bandContentSearch) << QSize(283, 24);
     QTest::newRow("edge line") << QString(AssetPaths::edgeLine) << QSize(7, 600);
     QTest::newRow("about picture") << QString(AssetPaths::aboutPicture) << QSize(580, 383);
     QTest::newRow("icon 32") << QString(AssetPaths::appIcon32) << QSize(32, 32);

@@ -110,7 +110,8 @@ void TestBarWidgets::marqueePaintsAtOffset() {
     QCOMPARE(inkColumns(render(marquee, white), white).first, -1);  // not yet in
     for (int i = 0; i < 30; ++i) marquee.step();
     const auto entering = inkColumns(render(marquee, white), white);
-    QVERIFY2(entering.first >= 170 && entering.first <= 172, qPrintable(QString::number(entering.first)));
+    QVERIFY2(entering.first >= 170 && entering.first <= 172,
+             qPrintable(QString::number(entering.first)));
     QCOMPARE(entering.second, 199);
     for (int i = 0; i < 200; ++i) marquee.step();
     const auto leaving = inkColumns(render(marquee, white), white);
@@ -149,8 +150,9 @@ void TestBarWidgets::glyphStatusDrawsGlyphThenCaption() {
     // Caption ink lies right of the glyph only.
     QImage caption = image.copy(status.captionRect());
     QVERIFY(inkColumns(caption, white).first >= 0);
-    QImage gap = image.copy(QRect(status.glyphRect().right() + 1, 0,
-                                  status.captionRect().left() - status.glyphRect().right() - 1, 19));
+    QImage gap =
+        image.copy(QRect(status.glyphRect().right() + 1, 0,
+                         status.captionRect().left() - status.glyphRect().right() - 1, 19));
     QCOMPARE(inkColumns(gap, white).first, -1);
 }
 
@@ -178,7 +180,8 @@ void TestBarWidgets::speedButtonSplitsGlyphs() {
     const QImage normal = button.icon().pixmap(image, QIcon::Normal).toImage();
     QCOMPARE(normal.size(), image);
     QCOMPARE(normal.pixelColor(2, 12), QColor(Qt::red));
-    QCOMPARE(normal.pixelColor(image.width() - 2, 12), images == 2 ? QColor(Qt::red) : QColor(Qt::blue));
+    QCOMPARE(normal.pixelColor(image.width() - 2, 12),
+             images == 2 ? QColor(Qt::red) : QColor(Qt::blue));
     if (images == 2) {
         const QImage disabled = button.icon().pixmap(image, QIcon::Disabled).toImage();
         QCOMPARE(disabled.pixelColor(2, 12), QColor(Qt::blue));

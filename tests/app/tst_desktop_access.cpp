@@ -59,8 +59,7 @@ void collectUnnamed(QAccessibleInterface* iface, QStringList& unnamed) {
     if (!iface || iface->state().invisible) return;
     // What takes the keyboard is announced by its name when it does.
     const bool named = needsName(iface->role()) || iface->state().focusable;
-    if (named && iface->text(QAccessible::Name).trimmed().isEmpty())
-        unnamed << describe(iface);
+    if (named && iface->text(QAccessible::Name).trimmed().isEmpty()) unnamed << describe(iface);
     if (iface->role() == QAccessible::Tree || iface->role() == QAccessible::List ||
         iface->role() == QAccessible::Table)
         return;

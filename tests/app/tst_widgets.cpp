@@ -76,12 +76,12 @@ void TestWidgets::percentPlacesBar_data() {
     QTest::addColumn<int>("percent");
     QTest::addColumn<int>("position");
     // position = round(percent / 100 * (width - 3))
-    QTest::newRow("form width, 26 %") << 800 << 26 << 207;   // 207.22
-    QTest::newRow("rounds up") << 1000 << 20 << 199;          // 199.4
-    QTest::newRow("rounds up at .7") << 333 << 33 << 109;     // 108.9
+    QTest::newRow("form width, 26 %") << 800 << 26 << 207;  // 207.22
+    QTest::newRow("rounds up") << 1000 << 20 << 199;        // 199.4
+    QTest::newRow("rounds up at .7") << 333 << 33 << 109;   // 108.9
     QTest::newRow("exact half of 1003") << 1003 << 50 << 500;
     QTest::newRow("all of it") << 640 << 100 << 637;
-    QTest::newRow("ten percent") << 1280 << 10 << 128;        // 127.7
+    QTest::newRow("ten percent") << 1280 << 10 << 128;  // 127.7
     QTest::newRow("over 100 is 100") << 500 << 150 << 497;
 }
 
@@ -234,26 +234,54 @@ void TestWidgets::escapeCancelsDrag() {
 
 void TestWidgets::colorBoxListsExactlyTheNamedColours() {
     NamedColorBox box;
-    const QStringList expected{
-        QStringLiteral("Black"), QStringLiteral("Maroon"), QStringLiteral("Green"),
-        QStringLiteral("Olive"), QStringLiteral("Navy"), QStringLiteral("Purple"),
-        QStringLiteral("Teal"), QStringLiteral("Gray"), QStringLiteral("Silver"),
-        QStringLiteral("Red"), QStringLiteral("Lime"), QStringLiteral("Yellow"),
-        QStringLiteral("Blue"), QStringLiteral("Fuchsia"), QStringLiteral("Aqua"),
-        QStringLiteral("White"), QStringLiteral("Money Green"), QStringLiteral("Sky Blue"),
-        QStringLiteral("Cream"), QStringLiteral("Medium Gray"), QStringLiteral("Scroll Bar"),
-        QStringLiteral("Background"), QStringLiteral("Active Caption"),
-        QStringLiteral("Inactive Caption"), QStringLiteral("Menu Background"),
-        QStringLiteral("Window Background"), QStringLiteral("Window Frame"),
-        QStringLiteral("Menu Text"), QStringLiteral("Window Text"), QStringLiteral("Caption Text"),
-        QStringLiteral("Active Border"), QStringLiteral("Inactive Border"),
-        QStringLiteral("Application Workspace"), QStringLiteral("Highlight Background"),
-        QStringLiteral("Highlight Text"), QStringLiteral("Button Face"),
-        QStringLiteral("Button Shadow"), QStringLiteral("Gray Text"), QStringLiteral("Button Text"),
-        QStringLiteral("Inactive Caption Text"), QStringLiteral("Button Highlight"),
-        QStringLiteral("3D Dark Shadow"), QStringLiteral("3D Light"), QStringLiteral("Info Text"),
-        QStringLiteral("Info Background"), QStringLiteral("Hot Light"),
-        QStringLiteral("Menu Highlight"), QStringLiteral("Menu Bar")};
+    const QStringList expected{QStringLiteral("Black"),
+                               QStringLiteral("Maroon"),
+                               QStringLiteral("Green"),
+                               QStringLiteral("Olive"),
+                               QStringLiteral("Navy"),
+                               QStringLiteral("Purple"),
+                               QStringLiteral("Teal"),
+                               QStringLiteral("Gray"),
+                               QStringLiteral("Silver"),
+                               QStringLiteral("Red"),
+                               QStringLiteral("Lime"),
+                               QStringLiteral("Yellow"),
+                               QStringLiteral("Blue"),
+                               QStringLiteral("Fuchsia"),
+                               QStringLiteral("Aqua"),
+                               QStringLiteral("White"),
+                               QStringLiteral("Money Green"),
+                               QStringLiteral("Sky Blue"),
+                               QStringLiteral("Cream"),
+                               QStringLiteral("Medium Gray"),
+                               QStringLiteral("Scroll Bar"),
+                               QStringLiteral("Background"),
+                               QStringLiteral("Active Caption"),
+                               QStringLiteral("Inactive Caption"),
+                               QStringLiteral("Menu Background"),
+                               QStringLiteral("Window Background"),
+                               QStringLiteral("Window Frame"),
+                               QStringLiteral("Menu Text"),
+                               QStringLiteral("Window Text"),
+                               QStringLiteral("Caption Text"),
+                               QStringLiteral("Active Border"),
+                               QStringLiteral("Inactive Border"),
+                               QStringLiteral("Application Workspace"),
+                               QStringLiteral("Highlight Background"),
+                               QStringLiteral("Highlight Text"),
+                               QStringLiteral("Button Face"),
+                               QStringLiteral("Button Shadow"),
+                               QStringLiteral("Gray Text"),
+                               QStringLiteral("Button Text"),
+                               QStringLiteral("Inactive Caption Text"),
+                               QStringLiteral("Button Highlight"),
+                               QStringLiteral("3D Dark Shadow"),
+                               QStringLiteral("3D Light"),
+                               QStringLiteral("Info Text"),
+                               QStringLiteral("Info Background"),
+                               QStringLiteral("Hot Light"),
+                               QStringLiteral("Menu Highlight"),
+                               QStringLiteral("Menu Bar")};
     QStringList names;
     for (int i = 0; i < box.count(); ++i) {
         names.append(box.itemText(i));

@@ -6,9 +6,9 @@
 #include <QWheelEvent>
 #include <memory>
 
+#include "contents_fixture.h"
 #include "display/contents_model.h"
 #include "display/contents_tree.h"
-#include "contents_fixture.h"
 #include "library/contents_file.h"
 #include "library/gbk.h"
 

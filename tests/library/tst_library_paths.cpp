@@ -1,14 +1,14 @@
-#include "library/library_paths.h"
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <fcntl.h>
-#include <ftw.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "library/library_paths.h"
 
 using library::LibraryPath;
 using library::LibraryPaths;
@@ -16,8 +16,11 @@ using library::LibraryPaths;
 namespace {
 
 // Names as the book spells them (GBK) and as they may lie on disk.
-const QByteArray kIntroGbk = QByteArrayLiteral("\xC8\xED\xBC\xFE\xBD\xE9\xC9\xDC.htm");  // 软件介绍.htm
-const QByteArray kDatabaseGbk = QByteArrayLiteral("\xB9\xE2\xC5\xCC" "SJK");             // 光盘SJK
+const QByteArray kIntroGbk =
+    QByteArrayLiteral("\xC8\xED\xBC\xFE\xBD\xE9\xC9\xDC.htm");  // 软件介绍.htm
+const QByteArray kDatabaseGbk = QByteArrayLiteral(
+    "\xB9\xE2\xC5\xCC"
+    "SJK");  // 光盘SJK
 const QByteArray kDatabaseUtf8 = QStringLiteral(u"光盘SJK").toUtf8();
 // A character whose trail byte is 0x5C, the backslash.
 const QByteArray kBackslashTrail = QByteArrayLiteral("\x81\x5C");
@@ -25,22 +28,17 @@ const QByteArray kBackslashTrail = QByteArrayLiteral("\x81\x5C");
 const QByteArray kTrailUpper = QByteArrayLiteral("\xB1\x53");
 const QByteArray kTrailLower = QByteArrayLiteral("\xB1\x73");
 
-void makeFolder(const QByteArray& path)
-{
+void makeFolder(const QByteArray& path) {
     QVERIFY2(::mkdir(path.constData(), 0700) == 0, path.constData());
 }
 
-void makeFile(const QByteArray& path)
-{
+void makeFile(const QByteArray& path) {
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     QVERIFY2(fd >= 0, path.constData());
     ::close(fd);
 }
 
-int removeEntry(const char* path, const struct stat*, int, struct FTW*)
-{
-    return ::remove(path);
-}
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
 
 }  // namespace
 
@@ -68,8 +66,7 @@ private:
     QByteArray m_root;
 };
 
-void TestLibraryPaths::initTestCase()
-{
+void TestLibraryPaths::initTestCase() {
     QVERIFY(m_dir.isValid());
     m_dir.setAutoRemove(false);
     m_root = QFile::encodeName(m_dir.path()) + '/';
@@ -89,20 +86,19 @@ void TestLibraryPaths::initTestCase()
     makeFile(m_root + kTrailUpper + ".txt");
 }
 
-void TestLibraryPaths::cleanupTestCase()
-{
-    if (!m_root.isEmpty())
-        ::nftw(m_root.constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+void TestLibraryPaths::cleanupTestCase() {
+    if (!m_root.isEmpty()) ::nftw(m_root.constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
-void TestLibraryPaths::resolves_data()
-{
+void TestLibraryPaths::resolves_data() {
     QTest::addColumn<QByteArray>("relative");
     QTest::addColumn<bool>("found");
     QTest::addColumn<QByteArray>("onDisk");
 
-    QTest::newRow("exact") << QByteArray("Web\\" + kIntroGbk) << true << QByteArray("Web/" + kIntroGbk);
-    QTest::newRow("other case") << QByteArray("WEB\\" + kIntroGbk.toUpper()) << true << QByteArray("Web/" + kIntroGbk);
+    QTest::newRow("exact") << QByteArray("Web\\" + kIntroGbk) << true
+                           << QByteArray("Web/" + kIntroGbk);
+    QTest::newRow("other case") << QByteArray("WEB\\" + kIntroGbk.toUpper()) << true
+                                << QByteArray("Web/" + kIntroGbk);
     // "web" matches exactly and is tried first, but holds no page.
     QTest::newRow("second folder of the same name")
         << QByteArray("web\\" + kIntroGbk) << true << QByteArray("Web/" + kIntroGbk);
@@ -110,56 +106,58 @@ void TestLibraryPaths::resolves_data()
                                  << QByteArrayLiteral("web/styles/article.css");
     // "Web" sorts first and is tried first, but has no styles folder.
     QTest::newRow("style sheet in other case")
-        << QByteArrayLiteral("WEB\\Styles\\ARTICLE.css") << true << QByteArrayLiteral("web/styles/article.css");
+        << QByteArrayLiteral("WEB\\Styles\\ARTICLE.css") << true
+        << QByteArrayLiteral("web/styles/article.css");
     QTest::newRow("gbk name, utf-8 on disk")
         << QByteArray(kDatabaseGbk + "\\toc1.DB") << true << QByteArray(kDatabaseUtf8 + "/TOC1.db");
-    QTest::newRow("folder with separator at end") << QByteArray(kDatabaseGbk + "\\") << true << kDatabaseUtf8;
+    QTest::newRow("folder with separator at end")
+        << QByteArray(kDatabaseGbk + "\\") << true << kDatabaseUtf8;
     QTest::newRow("empty and dot components")
         << QByteArray(".\\Web//./" + kIntroGbk) << true << QByteArray("Web/" + kIntroGbk);
-    QTest::newRow("dot dot inside") << QByteArrayLiteral("Web\\..\\web\\styles\\article.css") << true
-                                    << QByteArrayLiteral("web/styles/article.css");
+    QTest::newRow("dot dot inside") << QByteArrayLiteral("Web\\..\\web\\styles\\article.css")
+                                    << true << QByteArrayLiteral("web/styles/article.css");
     QTest::newRow("program folder itself") << QByteArray() << true << QByteArray();
     // 0x5C as a trail byte is part of the name, not a separator.
-    QTest::newRow("backslash trail byte")
-        << QByteArray("A" + kBackslashTrail + "B\\C.TXT") << true << QByteArray("a" + kBackslashTrail + "b/c.txt");
-    QTest::newRow("trail byte case is not folded") << QByteArray(kTrailLower + ".txt") << false << QByteArray();
+    QTest::newRow("backslash trail byte") << QByteArray("A" + kBackslashTrail + "B\\C.TXT") << true
+                                          << QByteArray("a" + kBackslashTrail + "b/c.txt");
+    QTest::newRow("trail byte case is not folded")
+        << QByteArray(kTrailLower + ".txt") << false << QByteArray();
     QTest::newRow("gbk character with ascii case folded")
         << QByteArray(kTrailUpper + ".TXT") << true << QByteArray(kTrailUpper + ".txt");
 
     QTest::newRow("missing file") << QByteArrayLiteral("Web\\nosuch.htm") << false << QByteArray();
     QTest::newRow("missing folder") << QByteArray("nosuch\\" + kIntroGbk) << false << QByteArray();
-    QTest::newRow("file used as folder") << QByteArrayLiteral("readme.txt\\x") << false << QByteArray();
-    QTest::newRow("dot dot above the folder") << QByteArrayLiteral("..\\readme.txt") << false << QByteArray();
+    QTest::newRow("file used as folder")
+        << QByteArrayLiteral("readme.txt\\x") << false << QByteArray();
+    QTest::newRow("dot dot above the folder")
+        << QByteArrayLiteral("..\\readme.txt") << false << QByteArray();
     QTest::newRow("dot dot back into the folder")
-        << QByteArray("Web\\..\\..\\" + QFile::encodeName(m_dir.path()).split('/').last() + "\\readme.txt") << false
-        << QByteArray();
+        << QByteArray("Web\\..\\..\\" + QFile::encodeName(m_dir.path()).split('/').last() +
+                      "\\readme.txt")
+        << false << QByteArray();
     // The system ends a path at a NUL: "..\0" would name the folder above.
     QTest::newRow("dot dot and nul") << QByteArray("..\0", 3) << false << QByteArray();
     QTest::newRow("nul inside a name")
         << QByteArray(QByteArray("Web\0\\", 5) + kIntroGbk) << false << QByteArray();
 }
 
-void TestLibraryPaths::resolves()
-{
+void TestLibraryPaths::resolves() {
     QFETCH(QByteArray, relative);
     QFETCH(bool, found);
     QFETCH(QByteArray, onDisk);
 
     const std::optional<QByteArray> resolved = LibraryPaths(m_root).path(relative).resolve();
     QCOMPARE(resolved.has_value(), found);
-    if (found)
-        QCOMPARE(*resolved, m_root + onDisk);
+    if (found) QCOMPARE(*resolved, m_root + onDisk);
 }
 
-void TestLibraryPaths::missingProgramFolder()
-{
+void TestLibraryPaths::missingProgramFolder() {
     const LibraryPaths paths(m_root + "nosuch");
     QVERIFY(!paths.path(QByteArray()).resolve().has_value());
     QVERIFY(!paths.path(QByteArrayLiteral("readme.txt")).resolve().has_value());
 }
 
-void TestLibraryPaths::text_data()
-{
+void TestLibraryPaths::text_data() {
     QTest::addColumn<QByteArray>("folder");
     QTest::addColumn<QByteArray>("relative");
     QTest::addColumn<QString>("text");
@@ -170,32 +168,30 @@ void TestLibraryPaths::text_data()
     QTest::newRow("a gbk trail byte 0x5C is no separator")
         << QByteArrayLiteral("/opt/book/") << QByteArrayLiteral("Web\\\x9C\x5C.htm")
         << QStringLiteral(u"/opt/book/Web/淺.htm");
-    QTest::newRow("utf-8 folder") << QStringLiteral(u"/home/读者/").toUtf8() << QByteArrayLiteral("web/styles/article.css")
+    QTest::newRow("utf-8 folder") << QStringLiteral(u"/home/读者/").toUtf8()
+                                  << QByteArrayLiteral("web/styles/article.css")
                                   << QStringLiteral(u"/home/读者/web/styles/article.css");
 }
 
-void TestLibraryPaths::text()
-{
+void TestLibraryPaths::text() {
     QFETCH(QByteArray, folder);
     QFETCH(QByteArray, relative);
     QFETCH(QString, text);
     QCOMPARE(LibraryPath(folder, relative).text(), text);
 }
 
-void TestLibraryPaths::child_data()
-{
+void TestLibraryPaths::child_data() {
     QTest::addColumn<QByteArray>("relative");
     QTest::addColumn<QByteArray>("child");
     QTest::addColumn<QByteArray>("result");
 
-    QTest::newRow("below a folder") << kDatabaseGbk << QByteArrayLiteral("TOC1.DB")
-                                    << QByteArray(kDatabaseGbk + "\\TOC1.DB");
-    QTest::newRow("below the program folder") << QByteArray() << QByteArrayLiteral("TOC1.DB")
-                                              << QByteArrayLiteral("TOC1.DB");
+    QTest::newRow("below a folder")
+        << kDatabaseGbk << QByteArrayLiteral("TOC1.DB") << QByteArray(kDatabaseGbk + "\\TOC1.DB");
+    QTest::newRow("below the program folder")
+        << QByteArray() << QByteArrayLiteral("TOC1.DB") << QByteArrayLiteral("TOC1.DB");
 }
 
-void TestLibraryPaths::child()
-{
+void TestLibraryPaths::child() {
     QFETCH(QByteArray, relative);
     QFETCH(QByteArray, child);
     QFETCH(QByteArray, result);
@@ -204,18 +200,18 @@ void TestLibraryPaths::child()
     QCOMPARE(path.relative(), result);
 }
 
-void TestLibraryPaths::programFolder_data()
-{
+void TestLibraryPaths::programFolder_data() {
     QTest::addColumn<QByteArray>("given");
     QTest::addColumn<QByteArray>("folder");
 
-    QTest::newRow("separator added") << QByteArrayLiteral("/opt/book") << QByteArrayLiteral("/opt/book/");
-    QTest::newRow("separator kept") << QByteArrayLiteral("/opt/book/") << QByteArrayLiteral("/opt/book/");
+    QTest::newRow("separator added")
+        << QByteArrayLiteral("/opt/book") << QByteArrayLiteral("/opt/book/");
+    QTest::newRow("separator kept")
+        << QByteArrayLiteral("/opt/book/") << QByteArrayLiteral("/opt/book/");
     QTest::newRow("root") << QByteArrayLiteral("/") << QByteArrayLiteral("/");
 }
 
-void TestLibraryPaths::programFolder()
-{
+void TestLibraryPaths::programFolder() {
     QFETCH(QByteArray, given);
     QFETCH(QByteArray, folder);
     const LibraryPaths paths(given);
@@ -224,12 +220,13 @@ void TestLibraryPaths::programFolder()
     QCOMPARE(paths.programFolderText(), QFile::decodeName(folder));
 }
 
-void TestLibraryPaths::forApplication()
-{
+void TestLibraryPaths::forApplication() {
     const LibraryPaths paths = LibraryPaths::forApplication();
-    QCOMPARE(paths.programFolder(), QFile::encodeName(QCoreApplication::applicationDirPath()) + '/');
+    QCOMPARE(paths.programFolder(),
+             QFile::encodeName(QCoreApplication::applicationDirPath()) + '/');
     const std::optional<QByteArray> self =
-        paths.path(QFile::encodeName(QCoreApplication::applicationFilePath()).split('/').last()).resolve();
+        paths.path(QFile::encodeName(QCoreApplication::applicationFilePath()).split('/').last())
+            .resolve();
     QVERIFY(self.has_value());
 }
 
