@@ -86,7 +86,7 @@ Fixture buildLibrary(const QString& root, int records, qint64 memoTotal,
 // A scan in `session`, or when it is null in a new session, so that it reads
 // and decrypts the whole table as the first search of a run does.
 double scanSeconds(const Fixture& fixture, const QByteArray& password, qint64* bytesRead,
-                   const TableSession* session = nullptr) {
+                   const TableSession* session = nullptr, double* openSeconds = nullptr) {
     QElapsedTimer timer;
     timer.start();
     TableSession fresh;
@@ -97,10 +97,12 @@ double scanSeconds(const Fixture& fixture, const QByteArray& password, qint64* b
     query.setDatabaseName(LibraryPath(fixture.programFolder, names::kDatabaseFolder));
     query.setStatement(Statement::contentScan());
     query.open();
+    if (openSeconds) *openSeconds = timer.nsecsElapsed() / 1e9;
     query.first();
-    qint64 total = 0;
+    // The memos all at once, as the content search reads them.
+    const auto memos = query.memoColumn();
+    qint64 total = memos->bytes.size();
     while (!query.eof()) {
-        total += query.fieldByName("memo").size();
         total += query.fieldByName("filepath").size();
         total += query.fieldByName("Title").size();
         query.next();
@@ -170,8 +172,11 @@ int main(int argc, char** argv) {
         double bestScan = 1e9;
         double bestLater = 1e9;
         double bestCat = 1e9;
+        double bestOpen = 1e9;
         for (int run = 0; run < kRuns; ++run) {
-            bestScan = qMin(bestScan, scanSeconds(fixture, password, &bytesRead));
+            double open = 0;
+            bestScan = qMin(bestScan, scanSeconds(fixture, password, &bytesRead, nullptr, &open));
+            bestOpen = qMin(bestOpen, open);
             bestLater = qMin(bestLater, scanSeconds(fixture, password, &bytesRead, &running));
             bestCat = qMin(bestCat, catSeconds(fixture));
         }
@@ -185,6 +190,7 @@ int main(int argc, char** argv) {
         std::printf(
             "  first content scan of a run: %8.1f ms (%.1f MB of fields read), ratio %.2f\n",
             bestScan * 1e3, bytesRead / 1e6, bestScan / bestCat);
+        std::printf("    of which the table's open:  %8.1f ms\n", bestOpen * 1e3);
         std::printf("  a later scan, same session:  %8.1f ms, ratio %.2f\n", bestLater * 1e3,
                     bestLater / bestCat);
         std::printf("  cat:                         %8.1f ms (best of %d runs each)\n",

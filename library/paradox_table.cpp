@@ -1,5 +1,7 @@
 #include "library/paradox_table.h"
 
+#include <sys/mman.h>
+
 #include <QDir>
 #include <QFile>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include "library/paradox_crypto.h"
 #include "library/paradox_file.h"
 #include "library/paradox_memo_file.h"
+#include "library/work_parts.h"
 
 namespace library {
 
@@ -114,6 +117,7 @@ struct ParadoxTable::Data {
     void openMemo(const QByteArray& tablePath, const QByteArray& memoPath);
     QString memoDisplay(const QByteArray& memoPath) const;
     [[noreturn]] void valueError(int record, int field, const QString& why) const;
+    QString valueErrorText(int record, int field, const QString& why) const;
 };
 
 void ParadoxTable::Data::readHeader() {
@@ -221,10 +225,20 @@ void ParadoxTable::Data::readHeader() {
 void ParadoxTable::Data::readChain(int headerSize, int blockSize, int fileBlocks, int firstBlock,
                                    int lastBlock, int usedBlocks, quint32 numRecords) {
     const int perBlock = (blockSize - 6) / recordSize;
-    // An encrypted table is decrypted whole, all blocks at once: the cipher
-    // then builds each of its transforms once instead of once per block.
-    if (key != 0)
-        ParadoxCrypto(key).decryptBlocks(db.data() + headerSize, blockSize, fileBlocks, 1);
+    // An encrypted table is decrypted whole, a run of blocks per part: the
+    // cipher then builds each of its transforms once per part instead of once
+    // per block.
+    if (key != 0) {
+        const ParadoxCrypto crypto(key);
+        char* const data = db.data() + headerSize;
+        const int parts = workPartsFor(qint64(fileBlocks) * blockSize);
+        runWorkParts(parts, [&](int part) {
+            const qint64 first = qint64(fileBlocks) * part / parts;
+            const qint64 end = qint64(fileBlocks) * (part + 1) / parts;
+            crypto.decryptBlocks(data + first * blockSize, blockSize, end - first,
+                                 quint32(first + 1));
+        });
+    }
     const char* blocks = db.constData() + headerSize;
     std::vector<bool> visited(size_t(fileBlocks) + 1, false);
 
@@ -305,9 +319,16 @@ QString ParadoxTable::Data::memoDisplay(const QByteArray& memoPath) const {
     return display.left(folderEnd + 1) + name;
 }
 
+QString ParadoxTable::Data::valueErrorText(int record, int field, const QString& why) const {
+    return QStringLiteral("Table %1 is damaged: record %2, field %3: %4")
+        .arg(display)
+        .arg(record + 1)
+        .arg(field + 1)
+        .arg(why);
+}
+
 void ParadoxTable::Data::valueError(int record, int field, const QString& why) const {
-    damaged(display,
-            QStringLiteral("record %1, field %2: %3").arg(record + 1).arg(field + 1).arg(why));
+    throw Error(valueErrorText(record, field, why));
 }
 
 ParadoxTable::ParadoxTable(const QByteArray& path, const QString& displayPath,
@@ -317,7 +338,17 @@ ParadoxTable::ParadoxTable(const QByteArray& path, const QString& displayPath,
     ParadoxFile file;
     if (!file.open(path, d->display))
         throw Error(QStringLiteral("Cannot open table %1").arg(d->display));
-    d->db = file.readAll();
+    // Read in parts side by side: a large table is read at the pace of
+    // several cores' copies out of the page cache.
+    d->db = QByteArray(qsizetype(file.size()), Qt::Uninitialized);
+    const qint64 size = file.size();
+    char* const data = d->db.data();
+    const int parts = workPartsFor(size);
+    runWorkParts(parts, [&](int part) {
+        const qint64 start = size * part / parts;
+        const qint64 end = size * (part + 1) / parts;
+        file.readAt(start, data + start, end - start);
+    });
     d->readHeader();
     d->openMemo(path, memoPath);
 }
@@ -381,6 +412,89 @@ ParadoxValue ParadoxTable::value(int record, int field) const {
     std::optional<QByteArray> bytes = d->memo->read(pointer, length, mod, &why, &modMismatch);
     if (!bytes) d->valueError(record, field, why);
     return {std::move(*bytes), false};
+}
+
+ParadoxTable::Column ParadoxTable::column(int field) const {
+    Q_ASSERT(field >= 0 && field < d->fields.size());
+    const int count = d->recordCount;
+    Column column;
+    column.ends.resize(size_t(count));
+    if (!isParadoxBlobType(d->fields[field].type)) {
+        // Values kept in the records themselves cost no reading.
+        for (int r = 0; r < count; ++r) {
+            column.bytes += value(r, field).bytes;
+            column.ends[size_t(r)] = column.bytes.size();
+        }
+        return column;
+    }
+    const int leader = paradoxFieldWidth(d->fields[field]) - 10;
+    const qint64 memoSize = d->memo ? d->memo->size() : 0;
+
+    // Where each value goes. A length that cannot be (beyond the memo file)
+    // takes no room: its read fails before it writes.
+    qint64 total = 0;
+    for (int r = 0; r < count; ++r) {
+        const quint32 length = u32At(d->recordAt[r] + d->offsets[field] + leader + 4);
+        if (length <= quint32(leader) || qint64(length) <= memoSize) total += length;
+        column.ends[size_t(r)] = qsizetype(total);
+    }
+    column.bytes = QByteArray(qsizetype(total), Qt::Uninitialized);
+    char* const out = column.bytes.data();
+    // Large pages spare the first touch of every small one: the scan writes
+    // the whole block once.
+    constexpr quintptr kLargePage = 2 * 1024 * 1024;
+    const quintptr from = (quintptr(out) + kLargePage - 1) & ~(kLargePage - 1);
+    const quintptr to = (quintptr(out) + quintptr(total)) & ~(kLargePage - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+
+    // Parts of about equal bytes, each a run of records.
+    const int parts = workPartsFor(total);
+    std::vector<int> partStart(size_t(parts) + 1, count);
+    partStart[0] = 0;
+    for (int part = 1, r = 0; part < parts; ++part) {
+        const qint64 wanted = total * part / parts;
+        while (r < count && column.ends[size_t(r)] <= wanted) ++r;
+        partStart[size_t(part)] = r;
+    }
+    // The first record of each part that could not be read, and why.
+    std::vector<int> failedAt(size_t(parts), count);
+    std::vector<QString> failure(static_cast<size_t>(parts));
+    runWorkParts(parts, [&](int part) {
+        ParadoxMemoFile::Window window;
+        for (int r = partStart[size_t(part)]; r < partStart[size_t(part) + 1]; ++r) {
+            const char* tail = d->recordAt[r] + d->offsets[field] + leader;
+            const quint32 length = u32At(tail + 4);
+            if (length == 0) continue;
+            const qsizetype start = r == 0 ? 0 : column.ends[size_t(r) - 1];
+            QString why;
+            if (length > 0x7FFFFFFFu) {
+                why = QStringLiteral("impossible length %1").arg(length);
+            } else if (length <= quint32(leader)) {
+                std::memcpy(out + start, tail - leader, length);
+                continue;
+            } else if (!d->memo) {
+                why = QStringLiteral("no memo file");
+            } else {
+                bool modMismatch = false;
+                try {
+                    if (d->memo->readInto(u32At(tail), length, u16At(tail + 8), out + start, window,
+                                          &why, &modMismatch))
+                        continue;
+                } catch (const Error& error) {
+                    failedAt[size_t(part)] = r;
+                    failure[size_t(part)] = error.text();
+                    return;
+                }
+            }
+            failedAt[size_t(part)] = r;
+            failure[size_t(part)] = d->valueErrorText(r, field, why);
+            return;
+        }
+    });
+    for (int part = 0; part < parts; ++part) {
+        if (failedAt[size_t(part)] < count) throw Error(failure[size_t(part)]);
+    }
+    return column;
 }
 
 }  // namespace library

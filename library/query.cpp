@@ -130,4 +130,15 @@ QByteArray Query::fieldByName(QByteArrayView name) const {
                     .arg(Gbk::fromGbk(name), table.displayPath()));
 }
 
+std::shared_ptr<const ParadoxTable::Column> Query::memoColumn() const {
+    if (!m_table)
+        throw Error(QStringLiteral("The query on %1 is not open")
+                        .arg(m_folder.child(names::kContentTable).text()));
+    const ParadoxTable& table = m_table->table();
+    if (!m_allRows || !m_statement || m_statement->kind() != Statement::Kind::ContentScan)
+        throw Error(QStringLiteral("Only a content scan of table %1 reads its memos at once")
+                        .arg(table.displayPath()));
+    return std::make_shared<const ParadoxTable::Column>(table.column(requireField(table, kMemo)));
+}
+
 }  // namespace library

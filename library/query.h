@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "library/library_paths.h"
+#include "library/paradox_table.h"
 #include "library/statement.h"
 
 namespace library {
@@ -53,6 +54,12 @@ public:
     // Throws Error for a field the statement does not select, or when the
     // query is not open.
     QByteArray fieldByName(QByteArrayView name) const;
+
+    // For a content scan: the memo field of every record of the result at
+    // once, in record order, read in one pass (see ParadoxTable::column):
+    // what the content search keeps between searches. Throws as
+    // fieldByName() would for the first record that cannot be read.
+    std::shared_ptr<const ParadoxTable::Column> memoColumn() const;
 
 private:
     const TableSession& m_session;

@@ -33,7 +33,7 @@ int TableText::recordAtTitleByte(qsizetype pos, int from) const {
 
 qint64 TableText::heldBytes() const {
     qint64 total = m_titles.size() + m_filepaths.size();
-    for (const QByteArray& memo : m_memos) total += memo.size();
+    if (m_memos) total += m_memos->bytes.size();
     return total;
 }
 
@@ -75,16 +75,17 @@ std::shared_ptr<const TableText> TableText::read(library::Query& query,
     const int count = query.recordCount();
     text->m_titleEnds.reserve(count);
     text->m_filepathEnds.reserve(count);
-    if (part == Part::TitlesAndMemos) text->m_memos.reserve(count);
     for (int record = 0; !query.eof(); query.next(), ++record) {
         text->m_titles += query.fieldByName("Title");
         text->m_titleEnds.append(text->m_titles.size());
         text->m_titles += '\0';
         text->m_filepaths += query.fieldByName("filepath");
         text->m_filepathEnds.append(text->m_filepaths.size());
-        if (part == Part::TitlesAndMemos) {
-            text->m_memos.append(query.fieldByName("memo"));
-            if (onMemo) onMemo(record, text->m_memos.constLast());
+    }
+    if (part == Part::TitlesAndMemos) {
+        text->m_memos = query.memoColumn();
+        if (onMemo) {
+            for (int record = 0; record < count; ++record) onMemo(record, text->memo(record));
         }
     }
     query.close();

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "library/library_paths.h"
+#include "library/paradox_table.h"
 
 namespace library {
 class Query;
@@ -26,8 +27,8 @@ public:
     // Reads the table of `databaseFolder` through `query` (closed again after).
     // Titles: the records a LIKE "%" returns (those with a title).
     // TitlesAndMemos: every record, as the content scan returns them.
-    // `onMemo` sees each record's memo as it is read, while it is still in
-    // the processor's cache; it may be empty.
+    // `onMemo` sees each record's memo once all are read, in record order;
+    // it may be empty.
     using MemoVisitor = std::function<void(int record, QByteArrayView memo)>;
     static std::shared_ptr<const TableText> read(library::Query& query,
                                                  const library::LibraryPath& databaseFolder,
@@ -36,7 +37,7 @@ public:
     int recordCount() const { return int(m_titleEnds.size()); }
     QByteArrayView title(int record) const;
     QByteArrayView filepath(int record) const;
-    QByteArrayView memo(int record) const { return m_memos.at(record); }
+    QByteArrayView memo(int record) const { return m_memos->at(record); }
     bool hasMemos() const { return m_part == Part::TitlesAndMemos; }
 
     // All titles, each followed by a NUL byte, in record order: one text to
@@ -72,7 +73,8 @@ private:
     QList<qsizetype> m_titleEnds;
     QByteArray m_filepaths;
     QList<qsizetype> m_filepathEnds;
-    QList<QByteArray> m_memos;
+    // Every memo in one block, read in one pass.
+    std::shared_ptr<const library::ParadoxTable::Column> m_memos;
 };
 
 }  // namespace search
