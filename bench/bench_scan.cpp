@@ -100,7 +100,7 @@ double scanSeconds(const Fixture& fixture, const QByteArray& password, qint64* b
     if (openSeconds) *openSeconds = timer.nsecsElapsed() / 1e9;
     query.first();
     // The memos all at once, as the content search reads them.
-    const auto memos = query.memoColumn();
+    const auto memos = query.column("memo");
     qint64 total = memos->bytes.size();
     while (!query.eof()) {
         total += query.fieldByName("filepath").size();

@@ -414,16 +414,25 @@ ParadoxValue ParadoxTable::value(int record, int field) const {
     return {std::move(*bytes), false};
 }
 
-ParadoxTable::Column ParadoxTable::column(int field) const {
+ParadoxTable::Column ParadoxTable::column(int field, const ValueVisitor& visit) const {
     Q_ASSERT(field >= 0 && field < d->fields.size());
     const int count = d->recordCount;
     Column column;
     column.ends.resize(size_t(count));
     if (!isParadoxBlobType(d->fields[field].type)) {
         // Values kept in the records themselves cost no reading.
+        const bool alpha = d->fields[field].type == ParadoxType::Alpha;
+        const int width = paradoxFieldWidth(d->fields[field]);
+        if (alpha) column.bytes.reserve(qsizetype(count) * qMin(width, 32));
         for (int r = 0; r < count; ++r) {
-            column.bytes += value(r, field).bytes;
+            const char* raw = d->recordAt[r] + d->offsets[field];
+            const qsizetype start = column.bytes.size();
+            if (!alpha)
+                column.bytes += value(r, field).bytes;
+            else if (raw[0] != '\0')
+                column.bytes.append(raw, withoutTrailingNuls(raw, width));
             column.ends[size_t(r)] = column.bytes.size();
+            if (visit) visit(r, QByteArrayView(column.bytes).sliced(start));
         }
         return column;
     }
@@ -464,31 +473,33 @@ ParadoxTable::Column ParadoxTable::column(int field) const {
         for (int r = partStart[size_t(part)]; r < partStart[size_t(part) + 1]; ++r) {
             const char* tail = d->recordAt[r] + d->offsets[field] + leader;
             const quint32 length = u32At(tail + 4);
-            if (length == 0) continue;
             const qsizetype start = r == 0 ? 0 : column.ends[size_t(r) - 1];
             QString why;
-            if (length > 0x7FFFFFFFu) {
+            if (length == 0) {
+                // A blank value: nothing to read.
+            } else if (length > 0x7FFFFFFFu) {
                 why = QStringLiteral("impossible length %1").arg(length);
             } else if (length <= quint32(leader)) {
                 std::memcpy(out + start, tail - leader, length);
-                continue;
             } else if (!d->memo) {
                 why = QStringLiteral("no memo file");
             } else {
                 bool modMismatch = false;
                 try {
-                    if (d->memo->readInto(u32At(tail), length, u16At(tail + 8), out + start, window,
-                                          &why, &modMismatch))
-                        continue;
+                    d->memo->readInto(u32At(tail), length, u16At(tail + 8), out + start, window,
+                                      &why, &modMismatch);
                 } catch (const Error& error) {
                     failedAt[size_t(part)] = r;
                     failure[size_t(part)] = error.text();
                     return;
                 }
             }
-            failedAt[size_t(part)] = r;
-            failure[size_t(part)] = d->valueErrorText(r, field, why);
-            return;
+            if (!why.isEmpty()) {
+                failedAt[size_t(part)] = r;
+                failure[size_t(part)] = d->valueErrorText(r, field, why);
+                return;
+            }
+            if (visit) visit(r, QByteArrayView(out + start, column.ends[size_t(r)] - start));
         }
     });
     for (int part = 0; part < parts; ++part) {

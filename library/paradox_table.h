@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -67,12 +68,15 @@ public:
             return QByteArrayView(bytes).sliced(start, ends[size_t(record)] - start);
         }
     };
-    // The blob field `field` of every record, as value() reads them but in
-    // one pass: on a large table in parts side by side, each reading and
-    // decrypting the memo blocks of its records straight into the block.
-    // Throws the Error that value() throws for the first record whose value
-    // cannot be read.
-    Column column(int field) const;
+    // Sees a value just read, while it is still in the processor's cache.
+    // It runs on the threads of the read, several at once, each record once.
+    using ValueVisitor = std::function<void(int record, QByteArrayView value)>;
+    // The field `field` of every record, as value() reads them but in one
+    // pass: for a blob field on a large table in parts side by side, each
+    // reading and decrypting the memo blocks of its records straight into
+    // the block. Throws the Error that value() throws for the first record
+    // whose value cannot be read.
+    Column column(int field, const ValueVisitor& visit = {}) const;
 
     // Oddities that do not stop reading, an unusable memo file among them.
     const QStringList& warnings() const;

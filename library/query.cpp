@@ -130,15 +130,21 @@ QByteArray Query::fieldByName(QByteArrayView name) const {
                     .arg(Gbk::fromGbk(name), table.displayPath()));
 }
 
-std::shared_ptr<const ParadoxTable::Column> Query::memoColumn() const {
+std::shared_ptr<const ParadoxTable::Column> Query::column(
+    QByteArrayView name, const ParadoxTable::ValueVisitor& visit) const {
     if (!m_table)
         throw Error(QStringLiteral("The query on %1 is not open")
                         .arg(m_folder.child(names::kContentTable).text()));
     const ParadoxTable& table = m_table->table();
-    if (!m_allRows || !m_statement || m_statement->kind() != Statement::Kind::ContentScan)
-        throw Error(QStringLiteral("Only a content scan of table %1 reads its memos at once")
+    if (!m_allRows)
+        throw Error(QStringLiteral("Only a content scan of table %1 reads a field at once")
                         .arg(table.displayPath()));
-    return std::make_shared<const ParadoxTable::Column>(table.column(requireField(table, kMemo)));
+    for (const int field : m_fields) {
+        if (paradoxNamesEqual(table.fields()[field].name, name))
+            return std::make_shared<const ParadoxTable::Column>(table.column(field, visit));
+    }
+    throw Error(QStringLiteral("Field %1 not found in table %2")
+                    .arg(Gbk::fromGbk(name), table.displayPath()));
 }
 
 }  // namespace library

@@ -55,11 +55,13 @@ public:
     // query is not open.
     QByteArray fieldByName(QByteArrayView name) const;
 
-    // For a content scan: the memo field of every record of the result at
-    // once, in record order, read in one pass (see ParadoxTable::column):
-    // what the content search keeps between searches. Throws as
-    // fieldByName() would for the first record that cannot be read.
-    std::shared_ptr<const ParadoxTable::Column> memoColumn() const;
+    // For a content scan: a selected field of every record of the result at
+    // once, in record order, read in one pass (see ParadoxTable::column,
+    // which says where `visit` runs): what the content search keeps between
+    // searches. Throws as fieldByName() would for the first record that
+    // cannot be read.
+    std::shared_ptr<const ParadoxTable::Column> column(
+        QByteArrayView name, const ParadoxTable::ValueVisitor& visit = {}) const;
 
 private:
     const TableSession& m_session;

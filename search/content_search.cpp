@@ -13,11 +13,11 @@ ResultList ContentSearch::run(QByteArrayView text) {
             if (search.find(m_table->memo(record)) >= 0) hits.append(record);
         }
     } else {
+        // Each memo is tested as it is read, while its bytes are still hot.
         m_table.reset();
-        m_table = TableText::read(m_query, m_folder, TableText::Part::TitlesAndMemos,
-                                  [&](int record, QByteArrayView memo) {
-                                      if (search.find(memo) >= 0) hits.append(record);
-                                  });
+        m_table = TableText::read(
+            m_query, m_folder, TableText::Part::TitlesAndMemos,
+            [&search](QByteArrayView memo) { return search.find(memo) >= 0; }, &hits);
     }
     return ResultList(m_table, std::move(hits));
 }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "library/library_paths.h"
 #include "library/paradox_table.h"
@@ -27,12 +28,15 @@ public:
     // Reads the table of `databaseFolder` through `query` (closed again after).
     // Titles: the records a LIKE "%" returns (those with a title).
     // TitlesAndMemos: every record, as the content scan returns them.
-    // `onMemo` sees each record's memo once all are read, in record order;
-    // it may be empty.
-    using MemoVisitor = std::function<void(int record, QByteArrayView memo)>;
+    // `test`, when given, sees each record's memo as it is read, while it is
+    // still in the processor's cache, on the threads of the read, several at
+    // once (see ParadoxTable::column); the records it passes go to
+    // `passing`, in record order.
+    using MemoTest = std::function<bool(QByteArrayView memo)>;
     static std::shared_ptr<const TableText> read(library::Query& query,
                                                  const library::LibraryPath& databaseFolder,
-                                                 Part part, const MemoVisitor& onMemo = {});
+                                                 Part part, const MemoTest& test = {},
+                                                 QList<int>* passing = nullptr);
 
     int recordCount() const { return int(m_titleEnds.size()); }
     QByteArrayView title(int record) const;
@@ -72,7 +76,7 @@ private:
     QByteArray m_titles;
     QList<qsizetype> m_titleEnds;
     QByteArray m_filepaths;
-    QList<qsizetype> m_filepathEnds;
+    std::vector<qsizetype> m_filepathEnds;
     // Every memo in one block, read in one pass.
     std::shared_ptr<const library::ParadoxTable::Column> m_memos;
 };

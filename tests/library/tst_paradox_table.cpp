@@ -484,12 +484,20 @@ void TestParadoxTable::readsColumn() {
     const ParadoxTable table(QFile::encodeName(path));
     const int body = table.fieldIndex("Body");
     const int title = table.fieldIndex("Title");
-    const ParadoxTable::Column column = table.column(body);
+    // Each value is seen once, as it is read, on whichever thread read it.
+    std::vector<QByteArray> seen(size_t(table.recordCount()));
+    std::vector<int> visits(size_t(table.recordCount()), 0);
+    const ParadoxTable::Column column = table.column(body, [&](int r, QByteArrayView value) {
+        seen[size_t(r)] = value.toByteArray();
+        ++visits[size_t(r)];
+    });
     const ParadoxTable::Column titles = table.column(title);
     QCOMPARE(qsizetype(column.ends.size()), qsizetype(table.recordCount()));
     for (int r = 0; r < table.recordCount(); ++r) {
         QCOMPARE(column.at(r), large ? largeBodyOf(r) : bodyOf(r));
         QCOMPARE(column.at(r), table.value(r, body).bytes);
+        QCOMPARE(seen[size_t(r)], table.value(r, body).bytes);
+        QCOMPARE(visits[size_t(r)], 1);
         QCOMPARE(titles.at(r), "Title " + QByteArray::number(r));
     }
 }
