@@ -419,18 +419,42 @@ ParadoxTable::Column ParadoxTable::column(int field, const ValueVisitor& visit) 
     const int count = d->recordCount;
     Column column;
     column.ends.resize(size_t(count));
+    const int width = paradoxFieldWidth(d->fields[field]);
+    if (d->fields[field].type == ParadoxType::Alpha) {
+        // Text kept in the records: measured in parts, then copied in parts,
+        // each part a run of records that lie together in the table.
+        const int parts = workPartsFor(qint64(count) * width);
+        const auto partRecords = [&](int part) {
+            return std::pair(int(qint64(count) * part / parts),
+                             int(qint64(count) * (part + 1) / parts));
+        };
+        runWorkParts(parts, [&](int part) {
+            const auto [first, end] = partRecords(part);
+            for (int r = first; r < end; ++r) {
+                const char* raw = d->recordAt[r] + d->offsets[field];
+                column.ends[size_t(r)] = raw[0] == '\0' ? 0 : withoutTrailingNuls(raw, width);
+            }
+        });
+        qsizetype total = 0;
+        for (qsizetype& end : column.ends) end = total += end;
+        column.bytes = QByteArray(total, Qt::Uninitialized);
+        char* const out = column.bytes.data();
+        runWorkParts(parts, [&](int part) {
+            const auto [first, end] = partRecords(part);
+            for (int r = first; r < end; ++r) {
+                const qsizetype start = r == 0 ? 0 : column.ends[size_t(r) - 1];
+                const qsizetype length = column.ends[size_t(r)] - start;
+                std::memcpy(out + start, d->recordAt[r] + d->offsets[field], size_t(length));
+                if (visit) visit(r, QByteArrayView(out + start, length));
+            }
+        });
+        return column;
+    }
     if (!isParadoxBlobType(d->fields[field].type)) {
-        // Values kept in the records themselves cost no reading.
-        const bool alpha = d->fields[field].type == ParadoxType::Alpha;
-        const int width = paradoxFieldWidth(d->fields[field]);
-        if (alpha) column.bytes.reserve(qsizetype(count) * qMin(width, 32));
+        // Values of fixed width: few, and small.
         for (int r = 0; r < count; ++r) {
-            const char* raw = d->recordAt[r] + d->offsets[field];
             const qsizetype start = column.bytes.size();
-            if (!alpha)
-                column.bytes += value(r, field).bytes;
-            else if (raw[0] != '\0')
-                column.bytes.append(raw, withoutTrailingNuls(raw, width));
+            column.bytes += value(r, field).bytes;
             column.ends[size_t(r)] = column.bytes.size();
             if (visit) visit(r, QByteArrayView(column.bytes).sliced(start));
         }
