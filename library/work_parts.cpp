@@ -1,6 +1,7 @@
 #include "library/work_parts.h"
 
 #include <exception>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -31,8 +32,15 @@ void runWorkParts(int parts, const std::function<void(int part)>& work) {
     };
     std::vector<std::thread> threads;
     threads.reserve(size_t(qMax(parts - 1, 0)));
-    for (int part = 1; part < parts; ++part) threads.emplace_back(runPart, part);
+    // A part whose thread cannot be had (the system is out of them) runs
+    // here, after the first.
+    int started = 1;
+    try {
+        for (; started < parts; ++started) threads.emplace_back(runPart, started);
+    } catch (const std::system_error&) {
+    }
     if (parts > 0) runPart(0);
+    for (int part = started; part < parts; ++part) runPart(part);
     for (std::thread& thread : threads) thread.join();
     for (const std::exception_ptr& failure : failures) {
         if (failure) std::rethrow_exception(failure);
