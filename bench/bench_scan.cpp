@@ -1,6 +1,8 @@
 // Times the content scan over a large content table beside reading the same
 // files with `cat`: the first scan of a run, which reads and decrypts the
-// table, and a later one in the same session, as the next search runs.
+// table, and a later one in the same session, as the next search runs. The
+// scan reads the memos the way the content search does, all at once
+// (Query::column), and the titles and filepaths record by record.
 //
 //   bench_scan [records] [memo megabytes] [--portable | --avx2 | --vbmi]
 //                                               (defaults: 20000, 100, the fastest way)
@@ -14,6 +16,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -86,7 +89,7 @@ Fixture buildLibrary(const QString& root, int records, qint64 memoTotal,
 // A scan in `session`, or when it is null in a new session, so that it reads
 // and decrypts the whole table as the first search of a run does.
 double scanSeconds(const Fixture& fixture, const QByteArray& password, qint64* bytesRead,
-                   const TableSession* session = nullptr) {
+                   const TableSession* session = nullptr, double* openSeconds = nullptr) {
     QElapsedTimer timer;
     timer.start();
     TableSession fresh;
@@ -97,10 +100,12 @@ double scanSeconds(const Fixture& fixture, const QByteArray& password, qint64* b
     query.setDatabaseName(LibraryPath(fixture.programFolder, names::kDatabaseFolder));
     query.setStatement(Statement::contentScan());
     query.open();
+    if (openSeconds) *openSeconds = timer.nsecsElapsed() / 1e9;
     query.first();
-    qint64 total = 0;
+    // The memos all at once, as the content search reads them.
+    const auto memos = query.column("memo");
+    qint64 total = memos->bytes.size();
     while (!query.eof()) {
-        total += query.fieldByName("memo").size();
         total += query.fieldByName("filepath").size();
         total += query.fieldByName("Title").size();
         query.next();
@@ -108,6 +113,11 @@ double scanSeconds(const Fixture& fixture, const QByteArray& password, qint64* b
     query.close();
     *bytesRead = total;
     return timer.nsecsElapsed() / 1e9;
+}
+
+double median(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 double catSeconds(const Fixture& fixture) {
@@ -145,7 +155,7 @@ int main(int argc, char** argv) {
     std::printf("decryption: %s\n", kPathNames[int(ParadoxCrypto::codePath())]);
     const int records = args.size() > 0 ? args[0].toInt() : 20000;
     const qint64 memoTotal = (args.size() > 1 ? args[1].toLongLong() : 100) * 1000 * 1000;
-    constexpr int kRuns = 5;
+    constexpr int kRuns = 9;
 
     QTemporaryDir root;
     if (!root.isValid() || records < 1) return 1;
@@ -167,14 +177,16 @@ int main(int argc, char** argv) {
         TableSession running;
         running.addPassword(password);
         scanSeconds(fixture, password, &bytesRead, &running);
-        double bestScan = 1e9;
-        double bestLater = 1e9;
-        double bestCat = 1e9;
+        QList<double> scans, laters, cats, opens;
         for (int run = 0; run < kRuns; ++run) {
-            bestScan = qMin(bestScan, scanSeconds(fixture, password, &bytesRead));
-            bestLater = qMin(bestLater, scanSeconds(fixture, password, &bytesRead, &running));
-            bestCat = qMin(bestCat, catSeconds(fixture));
+            double open = 0;
+            scans.append(scanSeconds(fixture, password, &bytesRead, nullptr, &open));
+            opens.append(open);
+            laters.append(scanSeconds(fixture, password, &bytesRead, &running));
+            cats.append(catSeconds(fixture));
         }
+        const double medianScan = median(scans), medianLater = median(laters),
+                     medianCat = median(cats), medianOpen = median(opens);
         const qint64 fileBytes =
             QFileInfo(fixture.databaseDir + QStringLiteral("/TOC1.DB")).size() +
             QFileInfo(fixture.databaseDir + QStringLiteral("/TOC1.MB")).size();
@@ -184,11 +196,12 @@ int main(int argc, char** argv) {
             buildSeconds);
         std::printf(
             "  first content scan of a run: %8.1f ms (%.1f MB of fields read), ratio %.2f\n",
-            bestScan * 1e3, bytesRead / 1e6, bestScan / bestCat);
-        std::printf("  a later scan, same session:  %8.1f ms, ratio %.2f\n", bestLater * 1e3,
-                    bestLater / bestCat);
-        std::printf("  cat:                         %8.1f ms (best of %d runs each)\n",
-                    bestCat * 1e3, kRuns);
+            medianScan * 1e3, bytesRead / 1e6, medianScan / medianCat);
+        std::printf("    of which the table's open:  %8.1f ms\n", medianOpen * 1e3);
+        std::printf("  a later scan, same session:  %8.1f ms, ratio %.2f\n", medianLater * 1e3,
+                    medianLater / medianCat);
+        std::printf("  cat:                         %8.1f ms (medians of %d runs each)\n",
+                    medianCat * 1e3, kRuns);
     }
     return 0;
 }

@@ -190,8 +190,12 @@ int childSearch(const QString& root, const QByteArray& needle, const QString& pa
     session.addPassword(kPassword);
     Query query(session);
     search::ContentSearch content(query, databaseFolder(root));
+    QElapsedTimer timer;
+    timer.start();
     const search::ResultList hits = content.run(needle);
-    std::printf("%d %lld %lld\n", hits.size(), peakRssKb(), content.table()->heldBytes());
+    const qint64 searchNs = timer.nsecsElapsed();
+    std::printf("%d %lld %lld %lld\n", hits.size(), peakRssKb(), content.table()->heldBytes(),
+                searchNs);
     return 0;
 }
 
@@ -205,17 +209,23 @@ void benchFreshProcess(const QString& self, const QString& root, qint64 memoByte
                                path};
         QByteArray out;
         runSeconds(self, args, &out);
-        QList<double> ours, cats;
+        QList<double> ours, cats, inside;
+        QList<QByteArray> fields;
         for (int run = 0; run < kRuns; ++run) {
             ours.append(runSeconds(self, args, &out));
             cats.append(runSeconds(cat, catArgs));
+            fields = out.trimmed().split(' ');
+            inside.append(fields.value(3).toLongLong() / 1e9);
         }
-        const QList<QByteArray> fields = out.trimmed().split(' ');
-        const double o = median(ours), c = median(cats);
+        const double o = median(ours), c = median(cats), i = median(inside);
         std::printf("first content search, fresh process, %s decryption:\n",
                     path == QStringLiteral("best") ? "fastest" : "AVX2");
         std::printf("  search %8.1f ms   cat %8.1f ms   ratio %5.2f   (target <= 1.30)\n", o * 1e3,
                     c * 1e3, o / c);
+        // The process's own start and end (loading Qt, mapping the program)
+        // are in the figure above; the search alone, timed inside it:
+        std::printf("  the search alone, inside the fresh process %8.1f ms   ratio %5.2f\n",
+                    i * 1e3, i / c);
         std::printf(
             "  %s hits; peak RSS %.1f MB for %.1f MB of table files (%.1f MB memo text); "
             "%.1f MB of text kept\n",

@@ -33,18 +33,39 @@ QStringList readEverything(const Files& files) {
         const ParadoxTable table(QFile::encodeName(files.db), files.db);
         if (files.cutMemo && QFile::exists(files.mb)) QFile::resize(files.mb, files.cutTo);
         outcome.append(QString::number(table.recordCount()));
+        const int fields = int(table.fields().size());
+        // Per field: every value one after another, or the first value's error.
+        QList<QByteArray> joined(fields);
+        QStringList firstError(fields);
         for (int r = 0; r < table.recordCount(); ++r) {
-            for (int f = 0; f < table.fields().size(); ++f) {
+            for (int f = 0; f < fields; ++f) {
                 try {
                     const ParadoxValue value = table.value(r, f);
                     outcome.append(value.isNull ? QStringLiteral("null")
                                                 : QString::fromLatin1(value.bytes.toHex()));
+                    joined[f] += value.isNull ? QByteArray() : value.bytes;
                 } catch (const Error& error) {
                     fuzz::check(error.text().contains(files.db) || error.text().contains(files.mb),
                                 "a value's error names the table or its memo file",
                                 error.text().toUtf8());
                     outcome.append(error.text());
+                    if (firstError[f].isNull()) firstError[f] = error.text();
                 }
+            }
+        }
+        // A column read in one pass holds what the values hold, or fails as
+        // the first of them fails.
+        for (int f = 0; f < fields; ++f) {
+            if (!isParadoxBlobType(table.fields()[f].type) &&
+                table.fields()[f].type != ParadoxType::Alpha)
+                continue;
+            try {
+                const ParadoxTable::Column column = table.column(f);
+                fuzz::check(firstError[f].isNull() && column.bytes == joined[f],
+                            "a column holds its values", firstError[f].toUtf8());
+            } catch (const Error& error) {
+                fuzz::check(error.text() == firstError[f],
+                            "a column fails as its first failing value", error.text().toUtf8());
             }
         }
     } catch (const Error& error) {

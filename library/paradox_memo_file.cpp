@@ -100,10 +100,29 @@ ParadoxMemoFile::ParadoxMemoFile(ParadoxFile file, quint32 key)
 
 std::optional<QByteArray> ParadoxMemoFile::read(quint32 pointer, quint32 length, quint16 mod,
                                                 QString* error, bool* modMismatch) const {
+    // The buffer is made only once the blob is found: a damaged record may
+    // claim any length.
+    const qint64 start = locate(pointer, length, mod, m_window, error, modMismatch);
+    if (start < 0) return std::nullopt;
+    QByteArray value(qsizetype(length), Qt::Uninitialized);
+    copyOut(start, length, value.data(), m_window);
+    return value;
+}
+
+bool ParadoxMemoFile::readInto(quint32 pointer, quint32 length, quint16 mod, char* out,
+                               Window& window, QString* error, bool* modMismatch) const {
+    const qint64 start = locate(pointer, length, mod, window, error, modMismatch);
+    if (start < 0) return false;
+    copyOut(start, length, out, window);
+    return true;
+}
+
+qint64 ParadoxMemoFile::locate(quint32 pointer, quint32 length, quint16 mod, Window& window,
+                               QString* error, bool* modMismatch) const {
     *modMismatch = false;
     const auto fail = [error](QString why) {
         *error = std::move(why);
-        return std::optional<QByteArray>();
+        return qint64(-1);
     };
     if (!m_problem.isEmpty())
         return fail(QStringLiteral("the memo file is unusable: ") + m_problem);
@@ -116,7 +135,7 @@ std::optional<QByteArray> ParadoxMemoFile::read(quint32 pointer, quint32 length,
     // The first chunk holds the block head; a shared block's entry table
     // reaches into the second.
     char head[kHeadBytes];
-    const char* raw = windowed(offset, kHeadBytes);
+    const char* raw = windowed(offset, kHeadBytes, window);
     if (!raw) return fail(QStringLiteral("its pointer %1 lies outside the memo file").arg(offset));
     if (m_encrypted) {
         m_crypto.decryptMemo(raw, head, kChunk);
@@ -126,32 +145,29 @@ std::optional<QByteArray> ParadoxMemoFile::read(quint32 pointer, quint32 length,
     }
     const Placement placement = place(head, offset, index, length, mod, size, modMismatch);
     if (!placement.error.isEmpty()) return fail(placement.error);
-
-    QByteArray value(qsizetype(length), Qt::Uninitialized);
-    copyOut(offset + placement.start, length, value.data());
-    return value;
+    return offset + placement.start;
 }
 
-const char* ParadoxMemoFile::windowed(qint64 offset, qint64 length) const {
-    if (offset >= m_windowStart && offset + length <= m_windowStart + m_window.size())
-        return m_window.constData() + (offset - m_windowStart);
+const char* ParadoxMemoFile::windowed(qint64 offset, qint64 length, Window& window) const {
+    if (offset >= window.start && offset + length <= window.start + window.bytes.size())
+        return window.bytes.constData() + (offset - window.start);
     if (length > kWindow - kMemoBlock) return nullptr;
     // Windows start on a block, so that they start on a chunk too.
     const qint64 start = offset / kMemoBlock * kMemoBlock;
-    m_window.resize(qsizetype(qMin(kWindow, m_file.size() - start)));
-    m_windowStart = start;
+    window.bytes.resize(qsizetype(qMin(kWindow, m_file.size() - start)));
+    window.start = start;
     try {
-        m_file.readAt(start, m_window.data(), m_window.size());
+        m_file.readAt(start, window.bytes.data(), window.bytes.size());
     } catch (...) {
-        m_window.clear();
+        window.bytes.clear();
         throw;
     }
-    if (offset + length > start + m_window.size()) return nullptr;
-    return m_window.constData() + (offset - start);
+    if (offset + length > start + window.bytes.size()) return nullptr;
+    return window.bytes.constData() + (offset - start);
 }
 
-void ParadoxMemoFile::copyOut(qint64 offset, qint64 length, char* out) const {
-    if (const char* raw = windowed(offset, length)) {
+void ParadoxMemoFile::copyOut(qint64 offset, qint64 length, char* out, Window& window) const {
+    if (const char* raw = windowed(offset, length, window)) {
         if (m_encrypted)
             decrypt(raw, offset, length, out);
         else

@@ -22,6 +22,8 @@ public:
     // Empty when the file is usable, else why not.
     const QString& problem() const { return m_problem; }
     const QString& displayPath() const { return m_file.displayPath(); }
+    // The size when opened: no blob is longer.
+    qint64 size() const { return m_file.size(); }
 
     // The blob that a record's tail describes. Returns nothing and sets
     // `error` when the pointer does not lead to a matching blob;
@@ -31,14 +33,30 @@ public:
     std::optional<QByteArray> read(quint32 pointer, quint32 length, quint16 mod, QString* error,
                                    bool* modMismatch) const;
 
+    // What one reader has read of the file and may read again.
+    struct Window {
+        QByteArray bytes;
+        qint64 start = 0;
+    };
+    // As read(), into the `length` bytes at `out`, through the caller's own
+    // window: readers on several threads, each with a window, may read at
+    // once. Returns false and sets `error` when the pointer does not lead to
+    // a matching blob.
+    bool readInto(quint32 pointer, quint32 length, quint16 mod, char* out, Window& window,
+                  QString* error, bool* modMismatch) const;
+
 private:
+    // Where the blob's bytes start in the file, checked against its block
+    // head; -1 with `error` set when they cannot be found.
+    qint64 locate(quint32 pointer, quint32 length, quint16 mod, Window& window, QString* error,
+                  bool* modMismatch) const;
     // The raw bytes of [offset, offset + length) from the read window,
     // refilled around offset when they are not in it; nullptr when the range
     // is too long for the window. A scan reads the blobs in file order, so
     // one read of the window serves many values.
-    const char* windowed(qint64 offset, qint64 length) const;
+    const char* windowed(qint64 offset, qint64 length, Window& window) const;
     // Decrypted (or plain) bytes of the range into `out`.
-    void copyOut(qint64 offset, qint64 length, char* out) const;
+    void copyOut(qint64 offset, qint64 length, char* out, Window& window) const;
     // Raw bytes `src` of the file range starting at `offset`, decrypted into
     // `out`; offset need not lie on a chunk.
     void decrypt(const char* src, qint64 offset, qint64 length, char* out) const;
@@ -47,9 +65,9 @@ private:
     ParadoxCrypto m_crypto;
     bool m_encrypted;
     QString m_problem;
-    // The tables are read from the one GUI thread only.
-    mutable QByteArray m_window;
-    mutable qint64 m_windowStart = 0;
+    // The window of read(): values are read one by one from the GUI thread
+    // only.
+    mutable Window m_window;
 };
 
 }  // namespace library

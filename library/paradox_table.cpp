@@ -11,21 +11,20 @@
 #include "library/paradox_crypto.h"
 #include "library/paradox_file.h"
 #include "library/paradox_memo_file.h"
+#include "library/paradox_table_data.h"
+#include "library/work_parts.h"
 
 namespace library {
+
+using paradox_detail::u16At;
+using paradox_detail::u32At;
+using paradox_detail::withoutTrailingNuls;
 
 namespace {
 
 constexpr quint32 kKeyMarker = 0xFF00FF00u;
 
-quint16 u16At(const char* p) { return quint16(quint8(p[0]) | (quint8(p[1]) << 8)); }
-
 qint16 s16At(const char* p) { return qint16(u16At(p)); }
-
-quint32 u32At(const char* p) {
-    return quint32(quint8(p[0])) | (quint32(quint8(p[1])) << 8) | (quint32(quint8(p[2])) << 16) |
-           (quint32(quint8(p[3])) << 24);
-}
 
 [[noreturn]] void notATable(const QString& table, const QString& why) {
     throw Error(QStringLiteral("%1 is not a Paradox table (%2)").arg(table, why));
@@ -33,18 +32,6 @@ quint32 u32At(const char* p) {
 
 [[noreturn]] void damaged(const QString& table, const QString& why) {
     throw Error(QStringLiteral("Table %1 is damaged: %2").arg(table, why));
-}
-
-// Text fields are mostly padding: skip it a word at a time.
-int withoutTrailingNuls(const char* text, int length) {
-    while (length >= 8) {
-        quint64 word;
-        std::memcpy(&word, text + length - 8, sizeof word);
-        if (word != 0) break;
-        length -= 8;
-    }
-    while (length > 0 && text[length - 1] == '\0') --length;
-    return length;
 }
 
 int levelOf(int versionByte) {
@@ -87,34 +74,6 @@ QByteArray findMemoBeside(const QByteArray& tablePath) {
 }
 
 }  // namespace
-
-struct ParadoxTable::Data {
-    QString display;
-    int version = 0;
-    int fileType = 0;
-    int codePage = 0;
-    int recordSize = 0;
-    QByteArray tableName;
-    QList<ParadoxFieldSpec> fields;
-    QList<int> offsets;
-    quint32 key = 0;
-    int recordCount = 0;
-    // The .DB file as read at open, its blocks decrypted when the table is
-    // encrypted: the records are read many times, and a copy cannot change
-    // or fail under the reader.
-    QByteArray db;
-    // Where each record starts in `db`, in chain order.
-    QList<const char*> recordAt;
-    std::optional<ParadoxMemoFile> memo;
-    QStringList warnings;
-
-    void readHeader();
-    void readChain(int headerSize, int blockSize, int fileBlocks, int firstBlock, int lastBlock,
-                   int usedBlocks, quint32 numRecords);
-    void openMemo(const QByteArray& tablePath, const QByteArray& memoPath);
-    QString memoDisplay(const QByteArray& memoPath) const;
-    [[noreturn]] void valueError(int record, int field, const QString& why) const;
-};
 
 void ParadoxTable::Data::readHeader() {
     const char* p = db.constData();
@@ -221,10 +180,20 @@ void ParadoxTable::Data::readHeader() {
 void ParadoxTable::Data::readChain(int headerSize, int blockSize, int fileBlocks, int firstBlock,
                                    int lastBlock, int usedBlocks, quint32 numRecords) {
     const int perBlock = (blockSize - 6) / recordSize;
-    // An encrypted table is decrypted whole, all blocks at once: the cipher
-    // then builds each of its transforms once instead of once per block.
-    if (key != 0)
-        ParadoxCrypto(key).decryptBlocks(db.data() + headerSize, blockSize, fileBlocks, 1);
+    // An encrypted table is decrypted whole, a run of blocks per part: the
+    // cipher then builds each of its transforms once per part instead of once
+    // per block.
+    if (key != 0) {
+        const ParadoxCrypto crypto(key);
+        char* const data = db.data() + headerSize;
+        const int parts = workPartsFor(qint64(fileBlocks) * blockSize);
+        runWorkParts(parts, [&](int part) {
+            const qint64 first = qint64(fileBlocks) * part / parts;
+            const qint64 end = qint64(fileBlocks) * (part + 1) / parts;
+            crypto.decryptBlocks(data + first * blockSize, blockSize, end - first,
+                                 quint32(first + 1));
+        });
+    }
     const char* blocks = db.constData() + headerSize;
     std::vector<bool> visited(size_t(fileBlocks) + 1, false);
 
@@ -305,9 +274,16 @@ QString ParadoxTable::Data::memoDisplay(const QByteArray& memoPath) const {
     return display.left(folderEnd + 1) + name;
 }
 
+QString ParadoxTable::Data::valueErrorText(int record, int field, const QString& why) const {
+    return QStringLiteral("Table %1 is damaged: record %2, field %3: %4")
+        .arg(display)
+        .arg(record + 1)
+        .arg(field + 1)
+        .arg(why);
+}
+
 void ParadoxTable::Data::valueError(int record, int field, const QString& why) const {
-    damaged(display,
-            QStringLiteral("record %1, field %2: %3").arg(record + 1).arg(field + 1).arg(why));
+    throw Error(valueErrorText(record, field, why));
 }
 
 ParadoxTable::ParadoxTable(const QByteArray& path, const QString& displayPath,
@@ -317,7 +293,17 @@ ParadoxTable::ParadoxTable(const QByteArray& path, const QString& displayPath,
     ParadoxFile file;
     if (!file.open(path, d->display))
         throw Error(QStringLiteral("Cannot open table %1").arg(d->display));
-    d->db = file.readAll();
+    // Read in parts side by side: a large table is read at the pace of
+    // several cores' copies out of the page cache.
+    d->db = QByteArray(qsizetype(file.size()), Qt::Uninitialized);
+    const qint64 size = file.size();
+    char* const data = d->db.data();
+    const int parts = workPartsFor(size);
+    runWorkParts(parts, [&](int part) {
+        const qint64 start = size * part / parts;
+        const qint64 end = size * (part + 1) / parts;
+        file.readAt(start, data + start, end - start);
+    });
     d->readHeader();
     d->openMemo(path, memoPath);
 }

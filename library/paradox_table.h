@@ -5,7 +5,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "library/paradox_types.h"
 
@@ -54,6 +56,27 @@ public:
     // Throws Error when the value's memo cannot be read, naming the table,
     // record and field, or the memo file when it cannot be read at all.
     ParadoxValue value(int record, int field) const;
+
+    // One blob field's values of every record, one after another in one block.
+    struct Column {
+        QByteArray bytes;
+        // Where each record's value ends in `bytes`; it starts where the one
+        // before ends.
+        std::vector<qsizetype> ends;
+        QByteArrayView at(int record) const {
+            const qsizetype start = record == 0 ? 0 : ends[size_t(record) - 1];
+            return QByteArrayView(bytes).sliced(start, ends[size_t(record)] - start);
+        }
+    };
+    // Sees a value just read, while it is still in the processor's cache.
+    // It runs on the threads of the read, several at once, each record once.
+    using ValueVisitor = std::function<void(int record, QByteArrayView value)>;
+    // The field `field` of every record, as value() reads them but in one
+    // pass: for a blob field on a large table in parts side by side, each
+    // reading and decrypting the memo blocks of its records straight into
+    // the block. Throws the Error that value() throws for the first record
+    // whose value cannot be read.
+    Column column(int field, const ValueVisitor& visit = {}) const;
 
     // Oddities that do not stop reading, an unusable memo file among them.
     const QStringList& warnings() const;

@@ -130,4 +130,24 @@ QByteArray Query::fieldByName(QByteArrayView name) const {
                     .arg(Gbk::fromGbk(name), table.displayPath()));
 }
 
+std::shared_ptr<const ParadoxTable::Column> Query::column(
+    QByteArrayView name, const ParadoxTable::ValueVisitor& visit) const {
+    if (!m_table)
+        throw Error(QStringLiteral("The query on %1 is not open")
+                        .arg(m_folder.child(names::kContentTable).text()));
+    const ParadoxTable& table = m_table->table();
+    if (!m_allRows)
+        throw Error(QStringLiteral("Only a content scan of table %1 reads a field at once")
+                        .arg(table.displayPath()));
+    for (const int field : m_fields) {
+        if (!paradoxNamesEqual(table.fields()[field].name, name)) continue;
+        // The titles were read with the table; their bytes are shared.
+        if (field == m_table->titleField() && !visit)
+            return std::make_shared<const ParadoxTable::Column>(m_table->titles());
+        return std::make_shared<const ParadoxTable::Column>(table.column(field, visit));
+    }
+    throw Error(QStringLiteral("Field %1 not found in table %2")
+                    .arg(Gbk::fromGbk(name), table.displayPath()));
+}
+
 }  // namespace library

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "library/library_paths.h"
+#include "library/paradox_table.h"
 #include "library/statement.h"
 
 namespace library {
@@ -53,6 +54,14 @@ public:
     // Throws Error for a field the statement does not select, or when the
     // query is not open.
     QByteArray fieldByName(QByteArrayView name) const;
+
+    // For a content scan: a selected field of every record of the result at
+    // once, in record order, read in one pass (see ParadoxTable::column,
+    // which says where `visit` runs): what the content search keeps between
+    // searches. Throws as fieldByName() would for the first record that
+    // cannot be read.
+    std::shared_ptr<const ParadoxTable::Column> column(
+        QByteArrayView name, const ParadoxTable::ValueVisitor& visit = {}) const;
 
 private:
     const TableSession& m_session;

@@ -55,15 +55,15 @@ ContentTable::ContentTable(ParadoxTable table)
     if (m_titleField < 0)
         throw Error(QStringLiteral("Table %1 has no field Title").arg(m_table.displayPath()));
     const int count = m_table.recordCount();
-    m_titleStart.reserve(size_t(count) + 1);
+    m_titles = m_table.column(m_titleField);
+    // A text or blob title reads as empty only when blank; a number is
+    // never empty, and blank when all its bytes are zero.
+    const bool fixedWidth = m_table.fields()[m_titleField].type != ParadoxType::Alpha &&
+                            !isParadoxBlobType(m_table.fields()[m_titleField].type);
     m_blank.reserve(size_t(count));
-    m_titleStart.push_back(0);
-    for (int r = 0; r < count; ++r) {
-        const ParadoxValue value = m_table.value(r, m_titleField);
-        m_blank.push_back(value.isNull);
-        if (!value.isNull) m_titleBytes.append(value.bytes);
-        m_titleStart.push_back(m_titleBytes.size());
-    }
+    for (int r = 0; r < count; ++r)
+        m_blank.push_back(fixedWidth ? m_table.value(r, m_titleField).isNull
+                                     : m_titles.at(r).isEmpty());
 
     size_t slots = 16;
     while (slots < size_t(count) * 2) slots *= 2;

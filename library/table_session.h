@@ -23,11 +23,9 @@ public:
     int titleField() const { return m_titleField; }
     int recordCount() const { return m_table.recordCount(); }
     // The record's Title, empty for a blank one.
-    QByteArrayView title(int record) const {
-        return QByteArrayView(m_titleBytes)
-            .sliced(m_titleStart[size_t(record)],
-                    m_titleStart[size_t(record) + 1] - m_titleStart[size_t(record)]);
-    }
+    QByteArrayView title(int record) const { return m_titles.at(record); }
+    // Every title, one after the other, in record order.
+    const ParadoxTable::Column& titles() const { return m_titles; }
     // Whether the record's Title is blank (blank titles match nothing).
     bool titleIsBlank(int record) const { return m_blank[size_t(record)]; }
     // The records whose Title equals `title` byte for byte, in table order.
@@ -39,8 +37,7 @@ private:
     ParadoxTable m_table;
     int m_titleField;
     // Every title, one after the other: one block instead of a string each.
-    QByteArray m_titleBytes;
-    std::vector<qsizetype> m_titleStart;
+    ParadoxTable::Column m_titles;
     std::vector<bool> m_blank;
     // A chained hash of the titles: the first record of each slot, and for
     // each record the next one in its slot, ascending.

@@ -10,18 +10,14 @@ ResultList ContentSearch::run(QByteArrayView text) {
     if (m_table && m_table->isCurrent()) {
         const int count = m_table->recordCount();
         for (int record = 0; record < count; ++record) {
-            // Memos lie apart in memory; a hit near the start of each would
-            // otherwise wait on memory for every one of them.
-            if (record + 8 < count) __builtin_prefetch(m_table->memo(record + 8).data());
             if (search.find(m_table->memo(record)) >= 0) hits.append(record);
         }
     } else {
         // Each memo is tested as it is read, while its bytes are still hot.
         m_table.reset();
-        m_table = TableText::read(m_query, m_folder, TableText::Part::TitlesAndMemos,
-                                  [&](int record, QByteArrayView memo) {
-                                      if (search.find(memo) >= 0) hits.append(record);
-                                  });
+        m_table = TableText::read(
+            m_query, m_folder, TableText::Part::TitlesAndMemos,
+            [&search](QByteArrayView memo) { return search.find(memo) >= 0; }, &hits);
     }
     return ResultList(m_table, std::move(hits));
 }

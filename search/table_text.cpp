@@ -18,8 +18,8 @@ QByteArrayView TableText::title(int record) const {
 }
 
 QByteArrayView TableText::filepath(int record) const {
-    const qsizetype start = record == 0 ? 0 : m_filepathEnds[record - 1];
-    return QByteArrayView(m_filepaths).sliced(start, m_filepathEnds[record] - start);
+    const qsizetype start = record == 0 ? 0 : m_filepathEnds[size_t(record) - 1];
+    return QByteArrayView(m_filepaths).sliced(start, m_filepathEnds[size_t(record)] - start);
 }
 
 int TableText::recordAtTitleByte(qsizetype pos, int from) const {
@@ -33,7 +33,7 @@ int TableText::recordAtTitleByte(qsizetype pos, int from) const {
 
 qint64 TableText::heldBytes() const {
     qint64 total = m_titles.size() + m_filepaths.size();
-    for (const QByteArray& memo : m_memos) total += memo.size();
+    if (m_memos) total += m_memos->bytes.size();
     return total;
 }
 
@@ -57,7 +57,8 @@ bool TableText::isCurrent() const { return stampsOf(m_folder) == m_stamps; }
 
 std::shared_ptr<const TableText> TableText::read(library::Query& query,
                                                  const library::LibraryPath& databaseFolder,
-                                                 Part part, const MemoVisitor& onMemo) {
+                                                 Part part, const MemoTest& test,
+                                                 QList<int>* passing) {
     auto text = std::make_shared<TableText>();
     text->m_part = part;
     text->m_folder = databaseFolder;
@@ -74,17 +75,37 @@ std::shared_ptr<const TableText> TableText::read(library::Query& query,
     query.first();
     const int count = query.recordCount();
     text->m_titleEnds.reserve(count);
-    text->m_filepathEnds.reserve(count);
-    if (part == Part::TitlesAndMemos) text->m_memos.reserve(count);
-    for (int record = 0; !query.eof(); query.next(), ++record) {
-        text->m_titles += query.fieldByName("Title");
-        text->m_titleEnds.append(text->m_titles.size());
-        text->m_titles += '\0';
-        text->m_filepaths += query.fieldByName("filepath");
-        text->m_filepathEnds.append(text->m_filepaths.size());
-        if (part == Part::TitlesAndMemos) {
-            text->m_memos.append(query.fieldByName("memo"));
-            if (onMemo) onMemo(record, text->m_memos.constLast());
+    if (part == Part::TitlesAndMemos) {
+        // Field by field, each in one pass, the memos in parts side by side.
+        const auto titles = query.column("Title");
+        text->m_titles.reserve(titles->bytes.size() + count);
+        for (int record = 0; record < count; ++record) {
+            text->m_titles += titles->at(record);
+            text->m_titleEnds.append(text->m_titles.size());
+            text->m_titles += '\0';
+        }
+        auto filepaths = query.column("filepath");
+        text->m_filepaths = filepaths->bytes;
+        text->m_filepathEnds = filepaths->ends;
+        if (test && passing) {
+            std::vector<char> passed(size_t(count), 0);
+            text->m_memos = query.column("memo", [&](int record, QByteArrayView memo) {
+                if (test(memo)) passed[size_t(record)] = 1;
+            });
+            for (int record = 0; record < count; ++record) {
+                if (passed[size_t(record)]) passing->append(record);
+            }
+        } else {
+            text->m_memos = query.column("memo");
+        }
+    } else {
+        text->m_filepathEnds.reserve(size_t(count));
+        for (; !query.eof(); query.next()) {
+            text->m_titles += query.fieldByName("Title");
+            text->m_titleEnds.append(text->m_titles.size());
+            text->m_titles += '\0';
+            text->m_filepaths += query.fieldByName("filepath");
+            text->m_filepathEnds.push_back(text->m_filepaths.size());
         }
     }
     query.close();

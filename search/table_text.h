@@ -6,8 +6,10 @@
 #include <QList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "library/library_paths.h"
+#include "library/paradox_table.h"
 
 namespace library {
 class Query;
@@ -26,17 +28,20 @@ public:
     // Reads the table of `databaseFolder` through `query` (closed again after).
     // Titles: the records a LIKE "%" returns (those with a title).
     // TitlesAndMemos: every record, as the content scan returns them.
-    // `onMemo` sees each record's memo as it is read, while it is still in
-    // the processor's cache; it may be empty.
-    using MemoVisitor = std::function<void(int record, QByteArrayView memo)>;
+    // `test`, when given, sees each record's memo as it is read, while it is
+    // still in the processor's cache, on the threads of the read, several at
+    // once (see ParadoxTable::column); the records it passes go to
+    // `passing`, in record order.
+    using MemoTest = std::function<bool(QByteArrayView memo)>;
     static std::shared_ptr<const TableText> read(library::Query& query,
                                                  const library::LibraryPath& databaseFolder,
-                                                 Part part, const MemoVisitor& onMemo = {});
+                                                 Part part, const MemoTest& test = {},
+                                                 QList<int>* passing = nullptr);
 
     int recordCount() const { return int(m_titleEnds.size()); }
     QByteArrayView title(int record) const;
     QByteArrayView filepath(int record) const;
-    QByteArrayView memo(int record) const { return m_memos.at(record); }
+    QByteArrayView memo(int record) const { return m_memos->at(record); }
     bool hasMemos() const { return m_part == Part::TitlesAndMemos; }
 
     // All titles, each followed by a NUL byte, in record order: one text to
@@ -71,8 +76,9 @@ private:
     QByteArray m_titles;
     QList<qsizetype> m_titleEnds;
     QByteArray m_filepaths;
-    QList<qsizetype> m_filepathEnds;
-    QList<QByteArray> m_memos;
+    std::vector<qsizetype> m_filepathEnds;
+    // Every memo in one block, read in one pass.
+    std::shared_ptr<const library::ParadoxTable::Column> m_memos;
 };
 
 }  // namespace search

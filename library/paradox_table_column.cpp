@@ -1,0 +1,138 @@
+// ParadoxTable::column: one field of every record in one pass, apart from
+// the record-by-record reading of paradox_table.cpp.
+#include <sys/mman.h>
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "library/error.h"
+#include "library/paradox_table.h"
+#include "library/paradox_table_data.h"
+#include "library/work_parts.h"
+
+namespace library {
+
+using paradox_detail::u16At;
+using paradox_detail::u32At;
+using paradox_detail::withoutTrailingNuls;
+
+ParadoxTable::Column ParadoxTable::column(int field, const ValueVisitor& visit) const {
+    Q_ASSERT(field >= 0 && field < d->fields.size());
+    const int count = d->recordCount;
+    Column column;
+    column.ends.resize(size_t(count));
+    const int width = paradoxFieldWidth(d->fields[field]);
+    if (d->fields[field].type == ParadoxType::Alpha) {
+        // Text kept in the records: measured in parts, then copied in parts,
+        // each part a run of records that lie together in the table.
+        const int parts = workPartsFor(qint64(count) * width);
+        const auto partRecords = [&](int part) {
+            return std::pair(int(qint64(count) * part / parts),
+                             int(qint64(count) * (part + 1) / parts));
+        };
+        runWorkParts(parts, [&](int part) {
+            const auto [first, end] = partRecords(part);
+            for (int r = first; r < end; ++r) {
+                const char* raw = d->recordAt[r] + d->offsets[field];
+                column.ends[size_t(r)] = raw[0] == '\0' ? 0 : withoutTrailingNuls(raw, width);
+            }
+        });
+        qsizetype total = 0;
+        for (qsizetype& end : column.ends) end = total += end;
+        column.bytes = QByteArray(total, Qt::Uninitialized);
+        char* const out = column.bytes.data();
+        runWorkParts(parts, [&](int part) {
+            const auto [first, end] = partRecords(part);
+            for (int r = first; r < end; ++r) {
+                const qsizetype start = r == 0 ? 0 : column.ends[size_t(r) - 1];
+                const qsizetype length = column.ends[size_t(r)] - start;
+                std::memcpy(out + start, d->recordAt[r] + d->offsets[field], size_t(length));
+                if (visit) visit(r, QByteArrayView(out + start, length));
+            }
+        });
+        return column;
+    }
+    if (!isParadoxBlobType(d->fields[field].type)) {
+        // Values of fixed width: few, and small.
+        for (int r = 0; r < count; ++r) {
+            const qsizetype start = column.bytes.size();
+            column.bytes += value(r, field).bytes;
+            column.ends[size_t(r)] = column.bytes.size();
+            if (visit) visit(r, QByteArrayView(column.bytes).sliced(start));
+        }
+        return column;
+    }
+    const int leader = paradoxFieldWidth(d->fields[field]) - 10;
+    const qint64 memoSize = d->memo ? d->memo->size() : 0;
+
+    // Where each value goes. A length that cannot be (beyond the memo file)
+    // takes no room: its read fails before it writes.
+    qint64 total = 0;
+    for (int r = 0; r < count; ++r) {
+        const quint32 length = u32At(d->recordAt[r] + d->offsets[field] + leader + 4);
+        if (length <= quint32(leader) || qint64(length) <= memoSize) total += length;
+        column.ends[size_t(r)] = qsizetype(total);
+    }
+    column.bytes = QByteArray(qsizetype(total), Qt::Uninitialized);
+    char* const out = column.bytes.data();
+    // Large pages spare the first touch of every small one: the scan writes
+    // the whole block once.
+    constexpr quintptr kLargePage = 2 * 1024 * 1024;
+    const quintptr from = (quintptr(out) + kLargePage - 1) & ~(kLargePage - 1);
+    const quintptr to = (quintptr(out) + quintptr(total)) & ~(kLargePage - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+
+    // Parts of about equal bytes, each a run of records.
+    const int parts = workPartsFor(total);
+    std::vector<int> partStart(size_t(parts) + 1, count);
+    partStart[0] = 0;
+    for (int part = 1, r = 0; part < parts; ++part) {
+        const qint64 wanted = total * part / parts;
+        while (r < count && column.ends[size_t(r)] <= wanted) ++r;
+        partStart[size_t(part)] = r;
+    }
+    // The first record of each part that could not be read, and why.
+    std::vector<int> failedAt(size_t(parts), count);
+    std::vector<QString> failure(static_cast<size_t>(parts));
+    runWorkParts(parts, [&](int part) {
+        ParadoxMemoFile::Window window;
+        for (int r = partStart[size_t(part)]; r < partStart[size_t(part) + 1]; ++r) {
+            const char* tail = d->recordAt[r] + d->offsets[field] + leader;
+            const quint32 length = u32At(tail + 4);
+            const qsizetype start = r == 0 ? 0 : column.ends[size_t(r) - 1];
+            QString why;
+            if (length == 0) {
+                // A blank value: nothing to read.
+            } else if (length > 0x7FFFFFFFu) {
+                why = QStringLiteral("impossible length %1").arg(length);
+            } else if (length <= quint32(leader)) {
+                std::memcpy(out + start, tail - leader, length);
+            } else if (!d->memo) {
+                why = QStringLiteral("no memo file");
+            } else {
+                bool modMismatch = false;
+                try {
+                    d->memo->readInto(u32At(tail), length, u16At(tail + 8), out + start, window,
+                                      &why, &modMismatch);
+                } catch (const Error& error) {
+                    failedAt[size_t(part)] = r;
+                    failure[size_t(part)] = error.text();
+                    return;
+                }
+            }
+            if (!why.isEmpty()) {
+                failedAt[size_t(part)] = r;
+                failure[size_t(part)] = d->valueErrorText(r, field, why);
+                return;
+            }
+            if (visit) visit(r, QByteArrayView(out + start, column.ends[size_t(r)] - start));
+        }
+    });
+    for (int part = 0; part < parts; ++part) {
+        if (failedAt[size_t(part)] < count) throw Error(failure[size_t(part)]);
+    }
+    return column;
+}
+
+}  // namespace library

@@ -1,0 +1,70 @@
+#pragma once
+
+// What a ParadoxTable holds, shared by the files that implement it; no other
+// unit includes this.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstring>
+#include <optional>
+
+#include "library/paradox_memo_file.h"
+#include "library/paradox_table.h"
+
+namespace library {
+
+namespace paradox_detail {
+
+inline quint16 u16At(const char* p) { return quint16(quint8(p[0]) | (quint8(p[1]) << 8)); }
+
+inline quint32 u32At(const char* p) {
+    return quint32(quint8(p[0])) | (quint32(quint8(p[1])) << 8) | (quint32(quint8(p[2])) << 16) |
+           (quint32(quint8(p[3])) << 24);
+}
+
+// Text fields are mostly padding: skip it a word at a time.
+inline int withoutTrailingNuls(const char* text, int length) {
+    while (length >= 8) {
+        quint64 word;
+        std::memcpy(&word, text + length - 8, sizeof word);
+        if (word != 0) break;
+        length -= 8;
+    }
+    while (length > 0 && text[length - 1] == '\0') --length;
+    return length;
+}
+
+}  // namespace paradox_detail
+
+struct ParadoxTable::Data {
+    QString display;
+    int version = 0;
+    int fileType = 0;
+    int codePage = 0;
+    int recordSize = 0;
+    QByteArray tableName;
+    QList<ParadoxFieldSpec> fields;
+    QList<int> offsets;
+    quint32 key = 0;
+    int recordCount = 0;
+    // The .DB file as read at open, its blocks decrypted when the table is
+    // encrypted: the records are read many times, and a copy cannot change
+    // or fail under the reader.
+    QByteArray db;
+    // Where each record starts in `db`, in chain order.
+    QList<const char*> recordAt;
+    std::optional<ParadoxMemoFile> memo;
+    QStringList warnings;
+
+    void readHeader();
+    void readChain(int headerSize, int blockSize, int fileBlocks, int firstBlock, int lastBlock,
+                   int usedBlocks, quint32 numRecords);
+    void openMemo(const QByteArray& tablePath, const QByteArray& memoPath);
+    QString memoDisplay(const QByteArray& memoPath) const;
+    [[noreturn]] void valueError(int record, int field, const QString& why) const;
+    QString valueErrorText(int record, int field, const QString& why) const;
+};
+
+}  // namespace library

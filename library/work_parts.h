@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QtGlobal>
+#include <functional>
+
+namespace library {
+
+// Large reads of the content table split into parts that run side by side:
+// reading a file from the page cache and decrypting it are each bound by one
+// core, and the reader waits for both before it can show anything.
+
+// How many parts a job over `bytes` is worth: one per few megabytes, so that
+// a small table never pays for a thread, and no more than the processors.
+int workPartsFor(qint64 bytes);
+
+// Runs work(part) for every part in 0 .. parts - 1, the first on the calling
+// thread and each other on a thread of its own, and returns when all have
+// ended. An exception thrown by a part is rethrown here, the one of the
+// lowest part when several throw.
+void runWorkParts(int parts, const std::function<void(int part)>& work);
+
+}  // namespace library
