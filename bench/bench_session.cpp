@@ -18,8 +18,8 @@
 
 #include "bench/generated_book.h"
 #include "display/data_memo.h"
-#include "library/link_rewriter.h"
 #include "library/library_paths.h"
+#include "library/link_rewriter.h"
 #include "library/query.h"
 #include "library/statement.h"
 #include "library/table_session.h"

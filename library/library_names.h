@@ -34,10 +34,9 @@ inline constexpr char kCompanyPage[] =
 inline constexpr char kErrorNoticePage[] =
     "\x57\x65\x62\x5C\xB4\xED\xCE\xF3\xCC\xE1\xCA\xBE\x2E\x68\x74\x6D";  // Web\错误提示.htm
 // style sheet that topic pages link
-inline constexpr char
-    kStyleSheet
-        [] = "\x77\x65\x62\x2F\x73\x74\x79\x6C\x65\x73\x2F\x61\x72\x74\x69\x63\x6C\x65\x2E\x63\x73"
-             "\x73";  // web/styles/article.css
+inline constexpr char kStyleSheet[] =
+    "\x77\x65\x62\x2F\x73\x74\x79\x6C\x65\x73\x2F\x61\x72\x74\x69\x63\x6C\x65\x2E\x63\x73"
+    "\x73";  // web/styles/article.css
 // pictures of the topic pages
 inline constexpr char kImagesFolder[] = "\x69\x6D\x61\x67\x65\x73";  // images
 // skin of the main window
