@@ -214,18 +214,6 @@ void ContentsTree::updateScrollBars() {
     horizontal->setSingleStep(std::max(1, m_indent));
     horizontal->setPageStep(std::max(1, width));
     horizontal->setRange(0, std::max(0, m_contentWidth - width));
-
-    // A scroll bar that comes or goes is otherwise laid out only when the
-    // event loop runs, after the rows were painted at the old viewport width,
-    // and the whole viewport is painted again.
-    const auto misplaced = [this](const QScrollBar* bar, Qt::ScrollBarPolicy policy) {
-        return policy == Qt::ScrollBarAsNeeded && bar->isVisibleTo(this) != (bar->maximum() > 0);
-    };
-    if (misplaced(vertical, verticalScrollBarPolicy()) ||
-        misplaced(horizontal, horizontalScrollBarPolicy())) {
-        QEvent request(QEvent::LayoutRequest);
-        QCoreApplication::sendEvent(this, &request);
-    }
 }
 
 int ContentsTree::fullRowsInView() const { return std::max(1, viewport()->height() / m_rowHeight); }

@@ -117,7 +117,6 @@ private Q_SLOTS:
     void deepChain();
     void manyMixedLines();
     void widthFollowsTheRows();
-    void scrollBarsFollowAtOnce();
 };
 
 void TestContentsTree::startsCollapsed() {
@@ -574,24 +573,6 @@ void TestContentsTree::widthFollowsTheRows() {
     f.tree.setExpanded(0, true);
     QCOMPARE(horizontal->maximum(), withoutLongRow);
     QCOMPARE(f.tree.visibleRowCount(), 7);
-}
-
-void TestContentsTree::scrollBarsFollowAtOnce() {
-    // The viewport has its final size as soon as the rows change, so the
-    // first paint of a new book is the only one.
-    Fixture f(flat(3));
-    QVERIFY(QTest::qWaitForWindowExposed(&f.tree));
-    QScrollBar* vertical = f.tree.verticalScrollBar();
-    QVERIFY(!vertical->isVisibleTo(&f.tree));
-    const int fullWidth = f.tree.viewport()->width();
-
-    f.model.setNodes(flat(500));
-    QVERIFY(vertical->isVisibleTo(&f.tree));
-    QVERIFY(f.tree.viewport()->width() < fullWidth);
-
-    f.model.setNodes(flat(3));
-    QVERIFY(!vertical->isVisibleTo(&f.tree));
-    QCOMPARE(f.tree.viewport()->width(), fullWidth);
 }
 
 QTEST_MAIN(TestContentsTree)
