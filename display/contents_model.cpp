@@ -6,7 +6,7 @@
 
 namespace display {
 
-ContentsModel::ContentsModel(QObject* parent) : QAbstractItemModel(parent) { m_childCount = {0}; }
+ContentsModel::ContentsModel(QObject* parent) : QAbstractItemModel(parent) {}
 
 void ContentsModel::setNodes(QList<library::ContentsNode> nodes) {
     beginResetModel();
@@ -17,14 +17,12 @@ void ContentsModel::setNodes(QList<library::ContentsNode> nodes) {
     m_depth.resize(count);
     m_subtreeEnd.resize(count);
     m_row.resize(count);
-    m_childCount.fill(0, count + 1);
     m_childStart.clear();
     m_children.clear();
     int* const parentOf = m_parent.data();
     int* const depthOf = m_depth.data();
     int* const endOf = m_subtreeEnd.data();
     int* const rowOf = m_row.data();
-    int* const childCountOf = m_childCount.data();
 
     // One pass does it all. A parent must lie on the ancestor chain of the
     // node before, or file order would no longer be tree order; any other
@@ -51,7 +49,6 @@ void ContentsModel::setNodes(QList<library::ContentsNode> nodes) {
         parentOf[i] = parent;
         depthOf[i] = depth;
         rowOf[i] = row;
-        childCountOf[parent < 0 ? count : parent] = row + 1;
     }
     for (size_t d = 0; d < live; ++d) endOf[chain[d]] = count;
     endResetModel();
@@ -60,14 +57,15 @@ void ContentsModel::setNodes(QList<library::ContentsNode> nodes) {
 void ContentsModel::buildChildLists() const {
     // Children keep file order: each node goes to its row in its parent's list.
     const int count = nodeCount();
-    m_childStart.resize(count + 2);
+    const int* const parentOf = m_parent.constData();
+    auto slotOfParent = [count](int parent) { return parent < 0 ? count : parent; };
+    m_childStart.fill(0, count + 2);
     int* const start = m_childStart.data();
-    start[0] = 0;
-    for (int slot = 0; slot <= count; ++slot) start[slot + 1] = start[slot] + m_childCount[slot];
+    for (int i = 0; i < count; ++i) ++start[slotOfParent(parentOf[i]) + 1];
+    for (int slot = 0; slot <= count; ++slot) start[slot + 1] += start[slot];
     m_children.resize(count);
     int* const children = m_children.data();
-    for (int i = 0; i < count; ++i)
-        children[start[m_parent[i] < 0 ? count : m_parent[i]] + m_row[i]] = i;
+    for (int i = 0; i < count; ++i) children[start[slotOfParent(parentOf[i])] + m_row[i]] = i;
 }
 
 int ContentsModel::childStart(int slot) const {
@@ -122,7 +120,13 @@ int ContentsModel::rowCount(const QModelIndex& parent) const {
 
 int ContentsModel::columnCount(const QModelIndex&) const { return 1; }
 
-bool ContentsModel::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
+bool ContentsModel::hasChildren(const QModelIndex& parent) const {
+    // From the subtree ends, so that asking does not build the child lists.
+    if (!parent.isValid()) return nodeCount() > 0;
+    if (parent.column() != 0 || parent.model() != this) return false;
+    const int node = int(parent.internalId());
+    return node >= 0 && node < nodeCount() && m_subtreeEnd[node] > node + 1;
+}
 
 QVariant ContentsModel::data(const QModelIndex& index, int role) const {
     const int node = nodeAt(index);

@@ -50,9 +50,10 @@ public:
 private:
     // Children of node n are m_children[m_childStart[n] .. m_childStart[n + 1]);
     // slot nodeCount() stands for the invisible root. Built on the first
-    // index(): a view that walks the node arrays never pays for it.
+    // index() or rowCount(): a view that walks the node arrays never pays
+    // for them.
     int childStart(int slot) const;
-    int childCount(int slot) const { return m_childCount[slot]; }
+    int childCount(int slot) const { return childStart(slot + 1) - childStart(slot); }
     int slotOf(const QModelIndex& parent) const;
     void buildChildLists() const;
 
@@ -61,7 +62,6 @@ private:
     QList<int> m_depth;
     QList<int> m_subtreeEnd;
     QList<int> m_row;
-    QList<int> m_childCount;
     mutable QList<int> m_childStart;
     mutable QList<int> m_children;
     QIcon m_icon;
