@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
         if (!file.open(QIODevice::WriteOnly) || file.write(generateContents()) < 0) return 1;
     }
 
-    QList<double> countTimes, parseTimes, modelTimes, viewTimes, totalTimes;
+    QList<double> countTimes, parseTimes, modelTimes, viewTimes, paintTimes, totalTimes;
     qsizetype newlines = 0;
     int nodes = 0;
     int topLevel = 0;
@@ -95,8 +95,10 @@ int main(int argc, char** argv) {
         model.setNodes(std::move(result.nodes));
         const double modelled = double(timer.nsecsElapsed()) / 1e6;
         view.viewport()->repaint();
+        const double painted = double(timer.nsecsElapsed()) / 1e6;
         QApplication::processEvents();
         const double shown = double(timer.nsecsElapsed()) / 1e6;
+        paintTimes.append(painted - modelled);
 
         parseTimes.append(parsed);
         modelTimes.append(modelled - parsed);
@@ -138,8 +140,9 @@ int main(int argc, char** argv) {
     out << "  newline count (read + count):      " << median(countTimes) << '\n';
     out << "  load into tree view, total:         " << median(totalTimes) << '\n';
     out << "    read and parse:                   " << median(parseTimes) << '\n';
-    out << "    model (child index arrays):       " << median(modelTimes) << '\n';
+    out << "    model and the tree's rows:         " << median(modelTimes) << '\n';
     out << "    view layout and first paint:      " << median(viewTimes) << '\n';
+    out << "      of which the first paint:       " << median(paintTimes) << '\n';
     out << "  ratio to the newline count:         " << median(totalTimes) / median(countTimes)
         << " (target 3)\n";
     out << expanded << " expands in a row, then one paint: " << expandMs << " ms (budget "

@@ -6,56 +6,71 @@
 
 namespace display {
 
-ContentsModel::ContentsModel(QObject* parent) : QAbstractItemModel(parent) {
-    m_childStart = {0, 0};
-}
+ContentsModel::ContentsModel(QObject* parent) : QAbstractItemModel(parent) {}
 
 void ContentsModel::setNodes(QList<library::ContentsNode> nodes) {
     beginResetModel();
     m_nodes = std::move(nodes);
     const int count = int(m_nodes.size());
     library::ContentsNode* const n = m_nodes.data();
+    m_parent.resize(count);
+    m_depth.resize(count);
+    m_subtreeEnd.resize(count);
+    m_row.resize(count);
+    m_childStart.clear();
+    m_children.clear();
+    int* const parentOf = m_parent.data();
+    int* const depthOf = m_depth.data();
+    int* const endOf = m_subtreeEnd.data();
+    int* const rowOf = m_row.data();
 
-    // A parent must lie on the ancestor chain of the node before, or file
-    // order would no longer be tree order; any other parent is taken as none.
-    // Only chain[0 .. live) is the chain; the vector only ever grows.
+    // One pass does it all. A parent must lie on the ancestor chain of the
+    // node before, or file order would no longer be tree order; any other
+    // parent is taken as none. chain[d] is the ancestor at depth d of the
+    // node just seen; a node ends the subtrees of every chain entry at its
+    // depth or deeper, and the entry at its own depth, if any, is its
+    // previous sibling. Only chain[0 .. live) is the chain; the vector only
+    // ever grows.
     std::vector<int> chain;
     size_t live = 0;
     for (int i = 0; i < count; ++i) {
         int parent = n[i].parent;
-        if (parent >= 0 && parent < i) {
-            const int parentDepth = n[parent].depth;
-            if (size_t(parentDepth) >= live || chain[size_t(parentDepth)] != parent) parent = -1;
-        } else {
+        if (parent < 0 || parent >= i || size_t(depthOf[parent]) >= live ||
+            chain[size_t(depthOf[parent])] != parent)
             parent = -1;
-        }
-        const int depth = parent < 0 ? 0 : n[parent].depth + 1;
-        n[i].parent = parent;
-        n[i].depth = depth;
+        const int depth = parent < 0 ? 0 : depthOf[parent] + 1;
+        const int row = size_t(depth) < live ? rowOf[chain[size_t(depth)]] + 1 : 0;
+        for (size_t d = live; d > size_t(depth); --d) endOf[chain[d - 1]] = i;
         if (size_t(depth) >= chain.size()) chain.resize(size_t(depth) + 1);
         chain[size_t(depth)] = i;
         live = size_t(depth) + 1;
+        n[i].parent = parent;
+        n[i].depth = depth;
+        parentOf[i] = parent;
+        depthOf[i] = depth;
+        rowOf[i] = row;
     }
+    for (size_t d = 0; d < live; ++d) endOf[chain[d]] = count;
+    endResetModel();
+}
 
-    // Counting sort of the nodes by parent: children keep file order.
+void ContentsModel::buildChildLists() const {
+    // Children keep file order: each node goes to its row in its parent's list.
+    const int count = nodeCount();
+    const int* const parentOf = m_parent.constData();
     auto slotOfParent = [count](int parent) { return parent < 0 ? count : parent; };
     m_childStart.fill(0, count + 2);
     int* const start = m_childStart.data();
-    for (int i = 0; i < count; ++i) ++start[slotOfParent(n[i].parent) + 1];
+    for (int i = 0; i < count; ++i) ++start[slotOfParent(parentOf[i]) + 1];
     for (int slot = 0; slot <= count; ++slot) start[slot + 1] += start[slot];
-
     m_children.resize(count);
-    m_row.resize(count);
     int* const children = m_children.data();
-    int* const rows = m_row.data();
-    std::vector<int> filled(size_t(count) + 1, 0);
-    for (int i = 0; i < count; ++i) {
-        const int slot = slotOfParent(n[i].parent);
-        const int row = filled[size_t(slot)]++;
-        children[start[slot] + row] = i;
-        rows[i] = row;
-    }
-    endResetModel();
+    for (int i = 0; i < count; ++i) children[start[slotOfParent(parentOf[i])] + m_row[i]] = i;
+}
+
+int ContentsModel::childStart(int slot) const {
+    if (m_childStart.size() != nodeCount() + 2) buildChildLists();
+    return m_childStart[slot];
 }
 
 void ContentsModel::setNodeIcon(const QIcon& icon) {
@@ -105,7 +120,13 @@ int ContentsModel::rowCount(const QModelIndex& parent) const {
 
 int ContentsModel::columnCount(const QModelIndex&) const { return 1; }
 
-bool ContentsModel::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
+bool ContentsModel::hasChildren(const QModelIndex& parent) const {
+    // From the subtree ends, so that asking does not build the child lists.
+    if (!parent.isValid()) return nodeCount() > 0;
+    if (parent.column() != 0 || parent.model() != this) return false;
+    const int node = int(parent.internalId());
+    return node >= 0 && node < nodeCount() && m_subtreeEnd[node] > node + 1;
+}
 
 QVariant ContentsModel::data(const QModelIndex& index, int role) const {
     const int node = nodeAt(index);

@@ -28,6 +28,12 @@ public:
     void setNodeIcon(const QIcon& icon);
 
     int nodeCount() const { return int(m_nodes.size()); }
+    // The checked parents and depths of the nodes, and the end of each
+    // node's subtree (one past its last descendant), for views that keep
+    // their own rows: shared, not copied.
+    const QList<int>& parents() const { return m_parent; }
+    const QList<int>& depths() const { return m_depth; }
+    const QList<int>& subtreeEnds() const { return m_subtreeEnd; }
     const library::ContentsNode& node(int index) const { return m_nodes.at(index); }
     // Absolute index of the node an index stands for, -1 for an invalid one.
     int nodeAt(const QModelIndex& index) const;
@@ -43,15 +49,21 @@ public:
 
 private:
     // Children of node n are m_children[m_childStart[n] .. m_childStart[n + 1]);
-    // slot nodeCount() stands for the invisible root.
-    int childStart(int slot) const { return m_childStart[slot]; }
-    int childCount(int slot) const { return m_childStart[slot + 1] - m_childStart[slot]; }
+    // slot nodeCount() stands for the invisible root. Built on the first
+    // index() or rowCount(): a view that walks the node arrays never pays
+    // for them.
+    int childStart(int slot) const;
+    int childCount(int slot) const { return childStart(slot + 1) - childStart(slot); }
     int slotOf(const QModelIndex& parent) const;
+    void buildChildLists() const;
 
     QList<library::ContentsNode> m_nodes;
-    QList<int> m_childStart;
-    QList<int> m_children;
+    QList<int> m_parent;
+    QList<int> m_depth;
+    QList<int> m_subtreeEnd;
     QList<int> m_row;
+    mutable QList<int> m_childStart;
+    mutable QList<int> m_children;
     QIcon m_icon;
 };
 

@@ -63,13 +63,10 @@ void ContentsTree::setContentsModel(ContentsModel* model) {
 ContentsModel* ContentsTree::contentsModel() const { return m_model; }
 
 void ContentsTree::reload() {
-    QList<int> parents;
-    if (m_model) {
-        const int count = m_model->nodeCount();
-        parents.resize(count);
-        for (int i = 0; i < count; ++i) parents[i] = m_model->node(i).parent;
-    }
-    m_rows.reset(parents);
+    if (m_model)
+        m_rows.reset(m_model->parents(), m_model->depths(), m_model->subtreeEnds());
+    else
+        m_rows.reset(QList<int>());
     m_current = -1;
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);

@@ -36,6 +36,15 @@ void ContentsTreeRows::reset(const QList<int>& parents) {
     rebuild();
 }
 
+void ContentsTreeRows::reset(QList<int> parents, QList<int> depths, QList<int> subtreeEnds) {
+    Q_ASSERT(parents.size() == depths.size() && parents.size() == subtreeEnds.size());
+    m_parent = std::move(parents);
+    m_depth = std::move(depths);
+    m_subtreeEnd = std::move(subtreeEnds);
+    m_expanded.fill(false, m_parent.size());
+    rebuild();
+}
+
 int ContentsTreeRows::nextSibling(int node) const {
     const int next = m_subtreeEnd.at(node);
     return next < nodeCount() && m_parent.at(next) == m_parent.at(node) ? next : -1;

@@ -16,6 +16,10 @@ public:
     // collapsed. A parent that is not on the ancestor chain of the node before
     // is taken as none, so the order stays a depth-first one whatever comes in.
     void reset(const QList<int>& parents);
+    // The same from arrays already checked that way (as ContentsModel keeps
+    // them), taken over without a pass over the nodes: only the rows of the
+    // collapsed tree, its top-level nodes, are worked out.
+    void reset(QList<int> parents, QList<int> depths, QList<int> subtreeEnds);
 
     int nodeCount() const { return int(m_parent.size()); }
     int parent(int node) const { return m_parent.at(node); }

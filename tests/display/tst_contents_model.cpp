@@ -5,6 +5,7 @@
 
 #include "contents_fixture.h"
 #include "display/contents_model.h"
+#include "display/contents_tree_rows.h"
 
 using display::ContentsModel;
 using library::ContentsFile;
@@ -45,6 +46,8 @@ private Q_SLOTS:
     void parentOffTheChainIsNone();
     void resets();
     void deepTree();
+    void sharedArraysMatchTreeRows_data();
+    void sharedArraysMatchTreeRows();
 };
 
 void TestContentsModel::passesModelTester() {
@@ -204,6 +207,52 @@ void TestContentsModel::deepTree() {
     index = model.index(0, 0);
     for (int i = 1; i < levels; ++i) index = model.index(0, 0, index);
     QCOMPARE(index, deepest);
+}
+
+void TestContentsModel::sharedArraysMatchTreeRows_data() {
+    QTest::addColumn<QList<int>>("parents");
+
+    QTest::newRow("book") << QList<int>{-1, 0, 1, 1, 3, 0, -1, 6, -1};
+    QTest::newRow("flat") << QList<int>{-1, -1, -1};
+    QTest::newRow("chain") << QList<int>{-1, 0, 1, 2, 3};
+    QTest::newRow("parent after the node") << QList<int>{-1, 2, -1};
+    QTest::newRow("own parent") << QList<int>{-1, 1, 1};
+    QTest::newRow("closed earlier branch") << QList<int>{-1, 0, -1, 1, 0};
+    QTest::newRow("out of range") << QList<int>{7, -5, 0};
+    QTest::newRow("empty") << QList<int>{};
+}
+
+void TestContentsModel::sharedArraysMatchTreeRows() {
+    // The tree takes the model's arrays instead of checking the parents
+    // itself, so they must say what its own check would.
+    QFETCH(QList<int>, parents);
+    QList<ContentsNode> nodes;
+    for (const int parent : std::as_const(parents))
+        nodes.append({QByteArray("x"), parent, parent < 0 ? 0 : 1});
+    ContentsModel model;
+    model.setNodes(nodes);
+
+    display::ContentsTreeRows checked;
+    checked.reset(parents);
+    display::ContentsTreeRows shared;
+    shared.reset(model.parents(), model.depths(), model.subtreeEnds());
+    QCOMPARE(shared.nodeCount(), checked.nodeCount());
+    for (int node = 0; node < checked.nodeCount(); ++node) {
+        QCOMPARE(shared.parent(node), checked.parent(node));
+        QCOMPARE(shared.depth(node), checked.depth(node));
+        QCOMPARE(shared.subtreeEnd(node), checked.subtreeEnd(node));
+        QCOMPARE(model.node(node).parent, checked.parent(node));
+        QCOMPARE(model.node(node).depth, checked.depth(node));
+        QCOMPARE(model.parent(model.indexOf(node)), model.indexOf(checked.parent(node)));
+    }
+    QCOMPARE(shared.rowCount(), model.rowCount());
+    for (int node = 0; node < checked.nodeCount(); ++node) {
+        shared.setExpanded(node, true);
+        checked.setExpanded(node, true);
+    }
+    QCOMPARE(shared.rowCount(), checked.rowCount());
+    for (int row = 0; row < checked.rowCount(); ++row)
+        QCOMPARE(shared.nodeAt(row), checked.nodeAt(row));
 }
 
 QTEST_MAIN(TestContentsModel)
