@@ -13,6 +13,8 @@
 #include "library/query.h"
 #include "search/highlighter.h"
 #include "search/result_model.h"
+#include "ui_search_content_page.h"
+#include "ui_search_title_page.h"
 #include "ui_tmain.h"
 
 namespace app {
@@ -50,8 +52,21 @@ SearchPages::SearchPages(Ui::TMain& ui, const library::LibraryPaths& paths,
       m_contentSearch(contentQuery, paths.path(names::kDatabaseFolder)),
       m_titleResults(new search::ResultModel(this)),
       m_contentResults(new search::ResultModel(this)) {
-    for (const auto& [list, model] : {std::pair{ui.ListV_SearchTitle, m_titleResults},
-                                      std::pair{ui.ListV_Content, m_contentResults}}) {
+    // A page about to show gets its controls first.
+    ui.TabSheet12->installEventFilter(this);
+    ui.TabSheet13->installEventFilter(this);
+}
+
+SearchPages::~SearchPages() = default;
+
+void SearchPages::build() {
+    if (m_titlePage) return;
+    m_titlePage = std::make_unique<Ui::SearchTitlePage>();
+    m_titlePage->setupUi(m_ui.TabSheet12);
+    m_contentPage = std::make_unique<Ui::SearchContentPage>();
+    m_contentPage->setupUi(m_ui.TabSheet13);
+    for (const auto& [list, model] : {std::pair{m_titlePage->ListV_SearchTitle, m_titleResults},
+                                      std::pair{m_contentPage->ListV_Content, m_contentResults}}) {
         list->setModel(model);
         // One line per row, like the list view of a report: rows of one
         // height are laid out without visiting them, however many there are.
@@ -63,20 +78,23 @@ SearchPages::SearchPages(Ui::TMain& ui, const library::LibraryPaths& paths,
         // Enter in the list runs the page's search, as in its box.
         list->installEventFilter(this);
     }
+    Q_EMIT built();
 }
 
-SearchPages::~SearchPages() = default;
-
 bool SearchPages::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::Show &&
+        (watched == m_ui.TabSheet12 || watched == m_ui.TabSheet13)) {
+        build();
+    }
+    if (event->type() == QEvent::KeyPress && m_titlePage) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == m_ui.ListV_SearchTitle) {
-                m_ui.Button2->click();
+            if (watched == m_titlePage->ListV_SearchTitle) {
+                m_titlePage->Button2->click();
                 return true;
             }
-            if (watched == m_ui.ListV_Content) {
-                m_ui.Button3->click();
+            if (watched == m_contentPage->ListV_Content) {
+                m_contentPage->Button3->click();
                 return true;
             }
         }
@@ -112,18 +130,20 @@ void SearchPages::showResults(search::ResultModel* model, QTableView* list,
 }
 
 void SearchPages::searchTitles() {
+    build();
     m_titleResults->clear();
-    if (m_ui.E_SearchTitle->text().isEmpty()) return;
-    const auto text = typedBytes(m_ui.E_SearchTitle);
-    showResults(m_titleResults, m_ui.ListV_SearchTitle,
+    if (m_titlePage->E_SearchTitle->text().isEmpty()) return;
+    const auto text = typedBytes(m_titlePage->E_SearchTitle);
+    showResults(m_titleResults, m_titlePage->ListV_SearchTitle,
                 text ? m_titleSearch.run(*text) : search::ResultList());
 }
 
 void SearchPages::searchContent() {
+    build();
     m_contentResults->clear();
-    if (m_ui.E_SearchContent->text().isEmpty()) return;
-    const auto text = typedBytes(m_ui.E_SearchContent);
-    showResults(m_contentResults, m_ui.ListV_Content,
+    if (m_contentPage->E_SearchContent->text().isEmpty()) return;
+    const auto text = typedBytes(m_contentPage->E_SearchContent);
+    showResults(m_contentResults, m_contentPage->ListV_Content,
                 text ? m_contentSearch.run(*text) : search::ResultList());
 }
 
@@ -141,7 +161,7 @@ void SearchPages::openRow(const search::ResultModel* model, int row, library::Qu
     QByteArray page = m_topics.rewriteLinks(text);
     if (contentPage) {
         // The box as it reads now, not the text that made the list.
-        if (const auto typed = typedBytes(m_ui.E_SearchContent))
+        if (const auto typed = typedBytes(m_contentPage->E_SearchContent))
             page = search::Highlighter::highlight(page, *typed);
     }
     m_topics.showPage(page, carrier, false);
@@ -149,11 +169,13 @@ void SearchPages::openRow(const search::ResultModel* model, int row, library::Qu
 }
 
 void SearchPages::openTitleRow(int row) {
-    openRow(m_titleResults, row, m_titleQuery, *m_ui.Memo_SearchTitle, false);
+    build();
+    openRow(m_titleResults, row, m_titleQuery, *m_titlePage->Memo_SearchTitle, false);
 }
 
 void SearchPages::openContentRow(int row) {
-    openRow(m_contentResults, row, m_contentQuery, *m_ui.Memo_searchContent, true);
+    build();
+    openRow(m_contentResults, row, m_contentQuery, *m_contentPage->Memo_searchContent, true);
 }
 
 }  // namespace app

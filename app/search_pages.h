@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "library/library_paths.h"
 #include "search/content_search.h"
@@ -14,7 +15,9 @@ class QItemSelection;
 
 namespace Ui {
 class TMain;
-}
+class SearchTitlePage;
+class SearchContentPage;
+}  // namespace Ui
 namespace display {
 class DataMemo;
 class TopicDisplay;
@@ -28,6 +31,10 @@ namespace app {
 // The two search pages of the left pane, "检索标题" and "搜索内容": running a
 // search into its result list and opening a listed result. The window's
 // handlers call these and nothing else.
+//
+// The pages are hidden when the window first shows, so their controls may be
+// made later: build() makes them (at the latest when a page shows) and then
+// emits built(); until then titlePage() and contentPage() are null.
 class SearchPages : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +42,11 @@ public:
                 library::Query& titleQuery, library::Query& contentQuery,
                 std::function<void(const QString&)> setCaption, QObject* parent = nullptr);
     ~SearchPages() override;
+
+    // Makes the controls of both pages; later calls do nothing.
+    void build();
+    Ui::SearchTitlePage* titlePage() const { return m_titlePage.get(); }
+    Ui::SearchContentPage* contentPage() const { return m_contentPage.get(); }
 
     void searchTitles();
     void searchContent();
@@ -51,6 +63,9 @@ public:
     // open runs for both.
     static QList<int> changedRows(const QItemSelection& selected, const QItemSelection& deselected);
 
+Q_SIGNALS:
+    void built();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -60,6 +75,8 @@ private:
                  display::DataMemo& carrier, bool contentPage);
 
     Ui::TMain& m_ui;
+    std::unique_ptr<Ui::SearchTitlePage> m_titlePage;
+    std::unique_ptr<Ui::SearchContentPage> m_contentPage;
     library::LibraryPaths m_paths;
     display::TopicDisplay& m_topics;
     library::Query& m_titleQuery;

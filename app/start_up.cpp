@@ -58,13 +58,16 @@ int runReader(const library::LibraryPaths& paths, const std::function<void()>& f
     WindowLook::installFontSubstitutions();
     TMain::Environment environment;
     environment.paths = paths;
+    environment.hiddenPagesLater = true;
     TMain main(std::move(environment));
     QObject::connect(&guard, &SingleInstance::raiseRequested, &main,
                      [&main] { SingleInstance::raiseWindow(&main); });
-    // The about box is hidden until asked for, and nothing can ask before the
-    // window shows: it is made once the window is on the screen.
+    // The about box and the search pages' controls are hidden until asked
+    // for, and nothing can ask before the window shows: they are made once
+    // the window is on the screen, before the reader's first input is read.
     afterFirstPaint(&main, [&main, firstPainted] {
         if (firstPainted) firstPainted();
+        main.buildHiddenPages();
         main.setAbout(new TAbout(&main));
     });
     main.showMaximized();

@@ -32,6 +32,8 @@
 #include "library/gbk.h"
 #include "library/library_names.h"
 #include "print/topic_printing.h"
+#include "ui_search_content_page.h"
+#include "ui_search_title_page.h"
 #include "ui_tmain.h"
 
 namespace app {
@@ -69,8 +71,11 @@ TMain::TMain(Environment environment, QWidget* parent)
     WindowAccessible::install();
     buildWindow();
     connectHandlers();
+    if (!m_env.hiddenPagesLater) m_search->build();
     ErrorDisplay::guard(this, [this] { FormCreate(); });
 }
+
+void TMain::buildHiddenPages() { m_search->build(); }
 
 TMain::~TMain() = default;
 
@@ -172,19 +177,9 @@ void TMain::connectHandlers() {
         {u.TeThemeSpeedButton9, &TMain::TeThemeSpeedButton23Click},
         {u.TeThemeSpeedButton22, &TMain::SpeedButton25Click},
         {u.TeThemeSpeedButton8, &TMain::SpeedButton25Click},
-        {u.TeThemeSpeedB_SearchTitle, &TMain::TeThemeSpeedB_SearchTitleClick},
-        {u.TeThemeSpeedB_SearchContent, &TMain::TeThemeSpeedB_SearchContentClick},
     };
     for (const auto& [button, handler] : buttons) on(button, &QAbstractButton::clicked, handler);
-
-    // The 1 x 1 default buttons of the search pages take Enter in their edit.
-    on(u.Button2, &QAbstractButton::clicked, &TMain::TeThemeSpeedB_SearchTitleClick);
-    on(u.Button3, &QAbstractButton::clicked, &TMain::TeThemeSpeedB_SearchContentClick);
-    connect(u.E_SearchTitle, &QLineEdit::returnPressed, u.Button2, &QAbstractButton::click);
-    connect(u.E_SearchContent, &QLineEdit::returnPressed, u.Button3, &QAbstractButton::click);
-
-    onSelectionChange(u.ListV_SearchTitle, &TMain::ListV_SearchTitleSelectItem);
-    onSelectionChange(u.ListV_Content, &TMain::ListV_ContentSelectItem);
+    connect(m_search.get(), &SearchPages::built, this, [this] { connectSearchHandlers(); });
     on(u.suiColorBox1, &NamedColorBox::colorChanged, &TMain::suiColorBox1Change);
     on(u.suiColorBox2, &NamedColorBox::colorChanged, &TMain::suiColorBox2Change);
     on(m_timer1, &QTimer::timeout, &TMain::Timer1Timer);
@@ -201,6 +196,26 @@ void TMain::connectHandlers() {
     });
     connect(u.FrameViewer2, &display::FrameViewer::progress, this,
             [this](int stage, int percent) { FrameViewerProgress(stage, percent); });
+}
+
+void TMain::connectSearchHandlers() {
+    Ui::SearchTitlePage& title = *m_search->titlePage();
+    Ui::SearchContentPage& content = *m_search->contentPage();
+    WindowLook::applySearchPages(title, content);
+    on(title.TeThemeSpeedB_SearchTitle, &QAbstractButton::clicked,
+       &TMain::TeThemeSpeedB_SearchTitleClick);
+    on(content.TeThemeSpeedB_SearchContent, &QAbstractButton::clicked,
+       &TMain::TeThemeSpeedB_SearchContentClick);
+
+    // The 1 x 1 default buttons of the search pages take Enter in their edit.
+    on(title.Button2, &QAbstractButton::clicked, &TMain::TeThemeSpeedB_SearchTitleClick);
+    on(content.Button3, &QAbstractButton::clicked, &TMain::TeThemeSpeedB_SearchContentClick);
+    connect(title.E_SearchTitle, &QLineEdit::returnPressed, title.Button2, &QAbstractButton::click);
+    connect(content.E_SearchContent, &QLineEdit::returnPressed, content.Button3,
+            &QAbstractButton::click);
+
+    onSelectionChange(title.ListV_SearchTitle, &TMain::ListV_SearchTitleSelectItem);
+    onSelectionChange(content.ListV_Content, &TMain::ListV_ContentSelectItem);
 }
 
 // --- start-up and activation ---------------------------------------------------

@@ -44,12 +44,16 @@ public:
         library::LibraryPaths paths = library::LibraryPaths::forApplication();
         std::function<QString()> tempFolder;  // empty: the private per-user folder
         std::function<int()> screenWidth;     // empty: the primary screen's width
+        // The hidden search pages get their controls when buildHiddenPages()
+        // runs or a page shows, rather than with the window.
+        bool hiddenPagesLater = false;
     };
 
     explicit TMain(Environment environment, QWidget* parent = nullptr);
     ~TMain() override;
 
     Ui::TMain* ui() const { return m_ui.get(); }
+    void buildHiddenPages();
     QTimer* Timer1() const { return m_timer1; }
     QMenu* suiPopupMenu2() const { return m_popup; }
     display::ContentsModel* contentsModel() const { return m_contents; }
@@ -103,6 +107,7 @@ protected:
 private:
     void buildWindow();
     void connectHandlers();
+    void connectSearchHandlers();
     void applyToolbarLayoutRule();
     void setPageCaption(const QString& text);
     void focusTree();

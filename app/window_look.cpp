@@ -10,6 +10,8 @@
 #include "app/asset_paths.h"
 #include "app/settings/product_settings.h"
 #include "library/file_bytes.h"
+#include "ui_search_content_page.h"
+#include "ui_search_title_page.h"
 #include "ui_tmain.h"
 
 namespace app {
@@ -38,6 +40,18 @@ struct Glyph {
     int images;
     bool showHint;
 };
+
+void setGlyph(const Glyph& g) {
+    g.button->setNumGlyphs(g.images);
+    g.button->setGlyph(QPixmap(QString(g.asset)));
+    g.button->setShowHint(g.showHint);
+}
+
+void setBandLook(QLabel* band) {
+    band->setFont(pixelFont(QStringLiteral("宋体"), 21, true));
+    // Recessed text: light below, dark on top.
+    band->setStyleSheet(QStringLiteral("background: transparent; color: rgb(90,90,96);"));
+}
 
 // Every control that a screen reader can reach gets a name: its caption, or
 // else its hint.
@@ -85,16 +99,10 @@ void WindowLook::apply(Ui::TMain& u) {
     setPicture(u.Image1, AssetPaths::headerStrip);
     setPicture(u.Image4, AssetPaths::titleBand);
     setPicture(u.Image5, AssetPaths::bandContents);
-    setPicture(u.Image9, AssetPaths::bandTitleSearch);
-    setPicture(u.Image8, AssetPaths::bandContentSearch);
     setPicture(u.Image6, AssetPaths::edgeLine);
     u.Label7->setFont(pixelFont(QStringLiteral("宋体"), 19, true));
     u.Label7->adjustSize();
-    for (QLabel* band : {u.RzLabel2, u.RzLabel3, u.RzLabel1}) {
-        band->setFont(pixelFont(QStringLiteral("宋体"), 21, true));
-        // Recessed text: light below, dark on top.
-        band->setStyleSheet(QStringLiteral("background: transparent; color: rgb(90,90,96);"));
-    }
+    setBandLook(u.RzLabel2);
     u.RzTreeView1->setFont(pixelFont(formFont, 13));
     u.Label12->setFont(pixelFont(hei, 11));
 
@@ -121,14 +129,8 @@ void WindowLook::apply(Ui::TMain& u) {
         {u.TeThemeSpeedButton9, AssetPaths::glyphHomePageCompact, 2, false},
         {u.TeThemeSpeedButton22, AssetPaths::glyphExitLarge, 1, true},
         {u.TeThemeSpeedButton8, AssetPaths::glyphExitCompact, 1, true},
-        {u.TeThemeSpeedB_SearchTitle, AssetPaths::glyphSearch, 1, true},
-        {u.TeThemeSpeedB_SearchContent, AssetPaths::glyphSearch, 1, true},
     };
-    for (const Glyph& g : glyphs) {
-        g.button->setNumGlyphs(g.images);
-        g.button->setGlyph(QPixmap(QString(g.asset)));
-        g.button->setShowHint(g.showHint);
-    }
+    for (const Glyph& g : glyphs) setGlyph(g);
     for (ThemeSpeedButton* b : u.Panel13->findChildren<ThemeSpeedButton*>()) {
         b->setFont(pixelFont(hei, 11));
     }
@@ -149,14 +151,6 @@ void WindowLook::apply(Ui::TMain& u) {
     u.Panel14->setBackgroundRole(QPalette::Base);
     u.Panel13->setBackgroundRole(QPalette::Base);
 
-    // The Enter buttons of the search pages stay 1 x 1 whatever the skin says
-    // about push buttons.
-    for (QPushButton* enter : {u.Button2, u.Button3}) {
-        enter->setStyleSheet(
-            QStringLiteral("min-height: 0px; min-width: 0px; padding: 0px; border: none;"));
-        enter->setFixedSize(1, 1);
-    }
-
     u.RzMarqueeStatus1->setScrollDelay(50);
     u.RzMarqueeStatus1->setText(ProductSettings::instance().marquee());
     u.StsNotes->setGlyph(QPixmap(AssetPaths::imageListEntry(6)));
@@ -165,6 +159,24 @@ void WindowLook::apply(Ui::TMain& u) {
     for (QTextBrowser* page : u.FrameViewer2->findChildren<QTextBrowser*>())
         page->setAccessibleName(u.FrameViewer2->accessibleName());
     nameForScreenReaders(window);
+}
+
+void WindowLook::applySearchPages(Ui::SearchTitlePage& title, Ui::SearchContentPage& content) {
+    setPicture(title.Image9, AssetPaths::bandTitleSearch);
+    setPicture(content.Image8, AssetPaths::bandContentSearch);
+    setBandLook(title.RzLabel3);
+    setBandLook(content.RzLabel1);
+    setGlyph({title.TeThemeSpeedB_SearchTitle, AssetPaths::glyphSearch, 1, true});
+    setGlyph({content.TeThemeSpeedB_SearchContent, AssetPaths::glyphSearch, 1, true});
+    // The Enter buttons of the search pages stay 1 x 1 whatever the skin says
+    // about push buttons.
+    for (QPushButton* enter : {title.Button2, content.Button3}) {
+        enter->setStyleSheet(
+            QStringLiteral("min-height: 0px; min-width: 0px; padding: 0px; border: none;"));
+        enter->setFixedSize(1, 1);
+    }
+    nameForScreenReaders(title.Image9->parentWidget());
+    nameForScreenReaders(content.Image8->parentWidget());
 }
 
 void WindowLook::applySkin(QWidget& window, const library::LibraryPath& skinFile) {

@@ -8,7 +8,9 @@ class QWidget;
 
 namespace Ui {
 class TMain;
-}
+class SearchTitlePage;
+class SearchContentPage;
+}  // namespace Ui
 
 namespace app {
 
@@ -21,6 +23,8 @@ public:
     static void installFontSubstitutions();
 
     static void apply(Ui::TMain& ui);
+    // The search pages' controls, made after the rest of the window.
+    static void applySearchPages(Ui::SearchTitlePage& title, Ui::SearchContentPage& content);
     // The skin is a style sheet in the library; a missing one is skipped.
     static void applySkin(QWidget& window, const library::LibraryPath& skinFile);
     static QIcon treeNodeIcon();

@@ -8,6 +8,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextBlock>
@@ -167,7 +168,67 @@ private Q_SLOTS:
     void contentSearchHighlights();
     void highlightReadsTheBoxWhenOpening();
     void rowsHaveAccessibleNames();
+    void pagesMadeAfterTheWindow_data();
+    void pagesMadeAfterTheWindow();
 };
+
+void TestSearching::pagesMadeAfterTheWindow_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("byShowing");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("list");
+    QTest::newRow("title page shown") << 1 << true << "E_SearchTitle"
+                                      << "ListV_SearchTitle";
+    QTest::newRow("content page shown") << 2 << true << "E_SearchContent"
+                                        << "ListV_Content";
+    QTest::newRow("built after paint") << 1 << false << "E_SearchTitle"
+                                       << "ListV_SearchTitle";
+}
+
+// As the program starts: the search pages get their controls after the
+// window shows, and searching on them works as on pages made with the window.
+void TestSearching::pagesMadeAfterTheWindow() {
+    QFETCH(int, page);
+    QFETCH(bool, byShowing);
+    QFETCH(QString, box);
+    QFETCH(QString, list);
+    Library library;
+    MessageCapture messages;
+    QTemporaryDir temp;
+    app::TMain::Environment env{library::LibraryPaths(QFile::encodeName(library.path())),
+                                [&temp] { return temp.path() + QLatin1Char('/'); },
+                                [] { return 1024; }};
+    env.hiddenPagesLater = true;
+    app::TMain main(std::move(env));
+    main.show();
+    main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    auto* pages = main.findChild<QTabWidget*>(QStringLiteral("RzPageControl1"));
+    QVERIFY(pages);
+    if (!byShowing) main.buildHiddenPages();
+    pages->setCurrentIndex(page);
+    auto* edit = main.findChild<QLineEdit*>(box);
+    auto* results = main.findChild<QTableView*>(list);
+    QVERIFY(edit && results);
+    QTRY_VERIFY(edit->isVisible());
+    // The controls made later have their looks, as those made with the window.
+    auto* enter = main.findChild<QPushButton*>(page == 1 ? QStringLiteral("Button2")
+                                                         : QStringLiteral("Button3"));
+    QVERIFY(enter);
+    QCOMPARE(enter->size(), QSize(1, 1));
+    auto* band =
+        main.findChild<QLabel*>(page == 1 ? QStringLiteral("Image9") : QStringLiteral("Image8"));
+    QVERIFY(band && !band->pixmap().isNull());
+    edit->setFocus();
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("排序"));
+    QCoreApplication::sendEvent(edit, &commit);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY2(messages.messages.isEmpty(), qPrintable(messages.texts().join(QLatin1Char('\n'))));
+    QVERIFY(results->model()->rowCount() > 0);
+    QCOMPARE(QApplication::focusWidget(), results);
+    QCOMPARE(results->horizontalHeader()->sectionSize(0), 128);
+}
 
 void TestSearching::titleSearchByEnter() {
     Library library;
