@@ -28,16 +28,12 @@
 
 using fixture::Library;
 using fixture::MessageCapture;
+using fixture::readFile;
 using fixture::Window;
 
 namespace {
 
 QString gbk(const QByteArray& bytes) { return library::Gbk::fromGbk(bytes); }
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The window's widgets by name, and the node texts of its tree.
 struct Reader {

@@ -33,16 +33,12 @@
 
 using fixture::Library;
 using fixture::MessageCapture;
+using fixture::readFile;
 using fixture::Window;
 
 namespace {
 
 QByteArray gbk(const QString& text) { return library::Gbk::toGbk(text); }
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QString libraryFile(const Library& library, const char* gbkRelative) {
     return library.path() +

@@ -18,6 +18,12 @@
 
 namespace fixture {
 
+// A file's bytes (the topic page file, a library page), empty when unreadable.
+inline QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 struct ShownMessage {
     QString title;
     QString text;

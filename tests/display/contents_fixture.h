@@ -1,6 +1,7 @@
 #pragma once
 
-// The small contents file that the tree model and tree widget tests share.
+// The small contents file and the deep chain that the tree model, tree
+// widget and accessibility tests share.
 
 #include <QByteArray>
 #include <QList>
@@ -26,6 +27,17 @@ inline QList<library::ContentsNode> parsed(const QByteArray& bytes) {
     const library::ContentsFile::Result result = library::ContentsFile::parse(bytes);
     Q_ASSERT(!result.error);
     return result.nodes;
+}
+
+// A single branch `length` levels deep: node i is the only child of i - 1.
+inline QList<library::ContentsNode> chain(int length) {
+    QList<library::ContentsNode> nodes(length);
+    for (int i = 0; i < length; ++i) {
+        nodes[i].text = QByteArray::number(i);
+        nodes[i].parent = i - 1;
+        nodes[i].depth = i;
+    }
+    return nodes;
 }
 
 }  // namespace fixture

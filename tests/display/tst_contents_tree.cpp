@@ -19,20 +19,11 @@ using library::ContentsNode;
 
 namespace {
 
+using fixture::chain;
 using fixture::kContents;
 using fixture::parsed;
 
 const QColor kBackground(248, 248, 255);
-
-QList<ContentsNode> chain(int length) {
-    QList<ContentsNode> nodes(length);
-    for (int i = 0; i < length; ++i) {
-        nodes[i].text = QByteArray::number(i);
-        nodes[i].parent = i - 1;
-        nodes[i].depth = i;
-    }
-    return nodes;
-}
 
 QList<ContentsNode> flat(int count) {
     QList<ContentsNode> nodes(count);

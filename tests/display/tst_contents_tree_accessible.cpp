@@ -12,6 +12,7 @@
 using display::ContentsModel;
 using display::ContentsTree;
 using display::ContentsTreeAccessible;
+using fixture::chain;
 using library::ContentsNode;
 
 namespace {
@@ -19,16 +20,6 @@ namespace {
 QList<ContentsNode> flat(int count) {
     QList<ContentsNode> nodes(count);
     for (int i = 0; i < count; ++i) nodes[i].text = QByteArray::number(i);
-    return nodes;
-}
-
-QList<ContentsNode> chain(int length) {
-    QList<ContentsNode> nodes(length);
-    for (int i = 0; i < length; ++i) {
-        nodes[i].text = QByteArray::number(i);
-        nodes[i].parent = i - 1;
-        nodes[i].depth = i;
-    }
     return nodes;
 }
 

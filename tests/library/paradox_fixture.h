@@ -10,8 +10,18 @@
 
 #include "library/error.h"
 #include "library/paradox_table.h"
+#include "library/paradox_types.h"
 
 namespace paradox_fixture {
+
+// The content table's fields as the product's tables have them, and the
+// password the query tests register.
+inline const QByteArray kContentPassword = QByteArrayLiteral("qzx");
+inline const QList<library::ParadoxFieldSpec> kContentFields{
+    {"Title", library::ParadoxType::Alpha, 255},
+    {"filepath", library::ParadoxType::Alpha, 255},
+    {"file", library::ParadoxType::Memo, 60},
+    {"memo", library::ParadoxType::Memo, 250}};
 
 inline QByteArray readAll(const QString& path) {
     QFile file(path);

@@ -14,12 +14,6 @@ using namespace paradox_fixture;
 
 namespace {
 
-// The content table's layout.
-const QList<ParadoxFieldSpec> kContentFields{{"Title", ParadoxType::Alpha, 255},
-                                             {"filepath", ParadoxType::Alpha, 255},
-                                             {"file", ParadoxType::Memo, 60},
-                                             {"memo", ParadoxType::Memo, 250}};
-
 // GBK text of a given length, double-byte characters where they fit.
 QByteArray gbkText(int length, int rngState) {
     QByteArray text;

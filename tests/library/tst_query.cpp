@@ -12,17 +12,14 @@
 #include "library/query.h"
 #include "library/statement.h"
 #include "library/table_session.h"
+#include "paradox_fixture.h"
 
 using namespace library;
 
 namespace {
 
-const QByteArray kPassword = QByteArrayLiteral("qzx");
-
-const QList<ParadoxFieldSpec> kFields{{"Title", ParadoxType::Alpha, 255},
-                                      {"filepath", ParadoxType::Alpha, 255},
-                                      {"file", ParadoxType::Memo, 60},
-                                      {"memo", ParadoxType::Memo, 250}};
+const QByteArray kPassword = paradox_fixture::kContentPassword;
+const QList<ParadoxFieldSpec> kFields = paradox_fixture::kContentFields;
 
 // 潮汐表 and 潮汐 in GBK; \x81\x41 is one character whose trail byte is 'A'.
 const QByteArray kTideChinese = QByteArrayLiteral("\xB3\xB1\xCF\xAB\xB1\xED");

@@ -12,17 +12,14 @@
 #include "library/query.h"
 #include "library/statement.h"
 #include "library/table_session.h"
+#include "paradox_fixture.h"
 
 using namespace library;
 
 namespace {
 
-const QByteArray kPassword = QByteArrayLiteral("qzx");
-
-const QList<ParadoxFieldSpec> kFields{{"Title", ParadoxType::Alpha, 255},
-                                      {"filepath", ParadoxType::Alpha, 255},
-                                      {"file", ParadoxType::Memo, 60},
-                                      {"memo", ParadoxType::Memo, 250}};
+const QByteArray kPassword = paradox_fixture::kContentPassword;
+const QList<ParadoxFieldSpec> kFields = paradox_fixture::kContentFields;
 
 using Records = QList<QList<QByteArray>>;
 
@@ -44,17 +41,6 @@ void writeTable(const QString& folder, const Records& records) {
     options.password = kPassword;
     options.tableName = "TOC1.DB";
     writeParadoxTable(folder + QStringLiteral("/TOC1.DB"), kFields, records, options);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool overwrite(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
 }
 
 QString errorOf(const std::function<void()>& step) {
@@ -160,7 +146,8 @@ void TestTableSession::readsReplacedTable() {
     writeTable(staging, versionTwo());
     for (const QString& name : {QStringLiteral("/TOC1.DB"), QStringLiteral("/TOC1.MB")}) {
         if (inPlace) {
-            QVERIFY(overwrite(databaseDir() + name, readFile(staging + name)));
+            QVERIFY(paradox_fixture::writeAll(databaseDir() + name,
+                                              paradox_fixture::readAll(staging + name)));
         } else {
             QFile::remove(databaseDir() + name);
             QVERIFY(QFile::rename(staging + name, databaseDir() + name));
@@ -194,7 +181,7 @@ void TestTableSession::reportsHalfWrittenTable() {
     const QByteArray whole = tableBytes(big);
     QVERIFY(whole.size() > 8192);
     const QString table = databaseDir() + QStringLiteral("/TOC1.DB");
-    QVERIFY(overwrite(table, whole.left(qsizetype(whole.size() * part))));
+    QVERIFY(paradox_fixture::writeAll(table, whole.left(qsizetype(whole.size() * part))));
 
     const QString error = errorOf([&] { pagesTitled(query, "Intro"); });
     QVERIFY2(error.contains(QStringLiteral("TOC1.DB")), qPrintable(error));
@@ -202,7 +189,7 @@ void TestTableSession::reportsHalfWrittenTable() {
     // Asking again while the file is still cut short gives the error again.
     QCOMPARE(errorOf([&] { pagesTitled(query, "Intro"); }), error);
 
-    QVERIFY(overwrite(table, whole));
+    QVERIFY(paradox_fixture::writeAll(table, whole));
     QCOMPARE(pagesTitled(query, "Topic 7"), QByteArrayList{"<p>page 7</p>"});
 }
 
