@@ -255,8 +255,8 @@ void TMain::FormCreate() {
 void TMain::loadContentsTree() {
     m_contents->setNodes({});
     const library::LibraryPath path = m_env.paths.path(names::kContentsFile);
-    library::ContentsFile::Result result = library::ContentsFile::loadFile(path);
-    m_contents->setNodes(std::move(result.nodes));
+    library::ContentsFile::Contents result = library::ContentsFile::load(path);
+    m_contents->setContents(std::move(result.nodes));
     if (result.error) throw library::Error(*result.error);
 }
 

@@ -90,9 +90,9 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
 
         timer.start();
-        library::ContentsFile::Result result = library::ContentsFile::loadFile(contentsPath);
+        library::ContentsFile::Contents result = library::ContentsFile::load(contentsPath);
         const double parsed = double(timer.nsecsElapsed()) / 1e6;
-        model.setNodes(std::move(result.nodes));
+        model.setContents(std::move(result.nodes));
         const double modelled = double(timer.nsecsElapsed()) / 1e6;
         view.viewport()->repaint();
         const double painted = double(timer.nsecsElapsed()) / 1e6;
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
         view.resize(300, 800);
         display::ContentsModel model;
         view.setContentsModel(&model);
-        model.setNodes(library::ContentsFile::loadFile(contentsPath).nodes);
+        model.setContents(library::ContentsFile::load(contentsPath).nodes);
         view.show();
         QApplication::processEvents();
         QElapsedTimer timer;

@@ -8,68 +8,45 @@ namespace display {
 
 ContentsModel::ContentsModel(QObject* parent) : QAbstractItemModel(parent) {}
 
-void ContentsModel::setNodes(QList<library::ContentsNode> nodes) {
+void ContentsModel::setContents(library::ContentsNodes nodes) {
     beginResetModel();
     m_nodes = std::move(nodes);
-    const int count = int(m_nodes.size());
-    library::ContentsNode* const n = m_nodes.data();
-    m_parent.resize(count);
-    m_depth.resize(count);
-    m_subtreeEnd.resize(count);
-    m_row.resize(count);
     m_childStart.clear();
     m_children.clear();
-    int* const parentOf = m_parent.data();
-    int* const depthOf = m_depth.data();
-    int* const endOf = m_subtreeEnd.data();
-    int* const rowOf = m_row.data();
-
-    // One pass does it all. A parent must lie on the ancestor chain of the
-    // node before, or file order would no longer be tree order; any other
-    // parent is taken as none. chain[d] is the ancestor at depth d of the
-    // node just seen; a node ends the subtrees of every chain entry at its
-    // depth or deeper, and the entry at its own depth, if any, is its
-    // previous sibling. Only chain[0 .. live) is the chain; the vector only
-    // ever grows.
-    std::vector<int> chain;
-    size_t live = 0;
-    for (int i = 0; i < count; ++i) {
-        int parent = n[i].parent;
-        if (parent < 0 || parent >= i || size_t(depthOf[parent]) >= live ||
-            chain[size_t(depthOf[parent])] != parent)
-            parent = -1;
-        const int depth = parent < 0 ? 0 : depthOf[parent] + 1;
-        const int row = size_t(depth) < live ? rowOf[chain[size_t(depth)]] + 1 : 0;
-        for (size_t d = live; d > size_t(depth); --d) endOf[chain[d - 1]] = i;
-        if (size_t(depth) >= chain.size()) chain.resize(size_t(depth) + 1);
-        chain[size_t(depth)] = i;
-        live = size_t(depth) + 1;
-        n[i].parent = parent;
-        n[i].depth = depth;
-        parentOf[i] = parent;
-        depthOf[i] = depth;
-        rowOf[i] = row;
-    }
-    for (size_t d = 0; d < live; ++d) endOf[chain[d]] = count;
+    m_row.clear();
     endResetModel();
 }
 
+void ContentsModel::setNodes(const QList<library::ContentsNode>& nodes) {
+    setContents(library::ContentsNodes::fromList(nodes));
+}
+
 void ContentsModel::buildChildLists() const {
-    // Children keep file order: each node goes to its row in its parent's list.
+    // Children keep file order: each node goes to the end of its parent's
+    // list so far, which is its row.
     const int count = nodeCount();
-    const int* const parentOf = m_parent.constData();
     auto slotOfParent = [count](int parent) { return parent < 0 ? count : parent; };
     m_childStart.fill(0, count + 2);
     int* const start = m_childStart.data();
-    for (int i = 0; i < count; ++i) ++start[slotOfParent(parentOf[i]) + 1];
+    for (int i = 0; i < count; ++i) ++start[slotOfParent(m_nodes.parent(i)) + 1];
     for (int slot = 0; slot <= count; ++slot) start[slot + 1] += start[slot];
     m_children.resize(count);
+    m_row.resize(count);
     int* const children = m_children.data();
-    for (int i = 0; i < count; ++i) children[start[slotOfParent(parentOf[i])] + m_row[i]] = i;
+    int* const rowOf = m_row.data();
+    // filled[slot] counts the children placed so far; one past the list's
+    // start, it can live in the next slot's start until the end.
+    std::vector<int> filled(size_t(count) + 1, 0);
+    for (int i = 0; i < count; ++i) {
+        const int slot = slotOfParent(m_nodes.parent(i));
+        const int row = filled[size_t(slot)]++;
+        rowOf[i] = row;
+        children[start[slot] + row] = i;
+    }
 }
 
 int ContentsModel::childStart(int slot) const {
-    if (m_childStart.size() != nodeCount() + 2) buildChildLists();
+    if (!childListsBuilt()) buildChildLists();
     return m_childStart[slot];
 }
 
@@ -92,6 +69,7 @@ int ContentsModel::nodeAt(const QModelIndex& index) const {
 
 QModelIndex ContentsModel::indexOf(int node) const {
     if (node < 0 || node >= nodeCount()) return {};
+    if (!childListsBuilt()) buildChildLists();
     return createIndex(m_row[node], 0, quintptr(node));
 }
 
@@ -110,7 +88,7 @@ QModelIndex ContentsModel::index(int row, int column, const QModelIndex& parent)
 QModelIndex ContentsModel::parent(const QModelIndex& child) const {
     const int node = nodeAt(child);
     if (node < 0) return {};
-    return indexOf(m_nodes[node].parent);
+    return indexOf(m_nodes.parent(node));
 }
 
 int ContentsModel::rowCount(const QModelIndex& parent) const {
@@ -125,7 +103,7 @@ bool ContentsModel::hasChildren(const QModelIndex& parent) const {
     if (!parent.isValid()) return nodeCount() > 0;
     if (parent.column() != 0 || parent.model() != this) return false;
     const int node = int(parent.internalId());
-    return node >= 0 && node < nodeCount() && m_subtreeEnd[node] > node + 1;
+    return node >= 0 && node < nodeCount() && m_nodes.hasChildren(node);
 }
 
 QVariant ContentsModel::data(const QModelIndex& index, int role) const {
@@ -133,7 +111,7 @@ QVariant ContentsModel::data(const QModelIndex& index, int role) const {
     if (node < 0) return {};
     switch (role) {
         case Qt::DisplayRole:
-            return library::Gbk::fromGbk(m_nodes[node].text);
+            return library::Gbk::fromGbk(m_nodes.text(node));
         case Qt::DecorationRole:
             return m_icon.isNull() ? QVariant() : QVariant(m_icon);
         default:

@@ -64,7 +64,7 @@ ContentsModel* ContentsTree::contentsModel() const { return m_model; }
 
 void ContentsTree::reload() {
     if (m_model)
-        m_rows.reset(m_model->parents(), m_model->depths(), m_model->subtreeEnds());
+        m_rows.setNodes(m_model->contents());
     else
         m_rows.reset(QList<int>());
     m_current = -1;
@@ -152,7 +152,7 @@ qint64 ContentsTree::estimatedRight(int node) const {
     if (m_model) {
         // ASCII characters by their own advance, every GBK pair as one
         // ideograph: close to the text's measure at the cost of a byte scan.
-        const QByteArray& text = m_model->node(node).text;
+        const QByteArrayView text = m_model->text(node);
         const qsizetype shown = std::min(text.size(), kMaxShownBytes);
         for (qsizetype i = 0; i < shown;) {
             const quint8 byte = quint8(text[i]);
@@ -248,16 +248,15 @@ QRect ContentsTree::nodeRect(int node) const {
 
 QString ContentsTree::shownText(int node) const {
     if (!m_model) return {};
-    const QByteArray& text = m_model->node(node).text;
-    return library::Gbk::fromGbk(QByteArrayView(text).first(std::min(text.size(), kMaxShownBytes)));
+    const QByteArrayView text = m_model->text(node);
+    return library::Gbk::fromGbk(text.first(std::min(text.size(), kMaxShownBytes)));
 }
 
-QIcon ContentsTree::nodeIcon(int node) const {
+QIcon ContentsTree::nodeIcon(int) const {
+    // Every node has the model's one image; asking data() for it would need
+    // the node's row, and with it the model's child lists, at the first paint.
     if (!m_model) return {};
-    const QVariant decoration = m_model->data(m_model->indexOf(node), Qt::DecorationRole);
-    if (decoration.userType() == QMetaType::QIcon) return decoration.value<QIcon>();
-    if (decoration.userType() == QMetaType::QPixmap) return QIcon(decoration.value<QPixmap>());
-    return {};
+    return m_model->nodeIcon();
 }
 
 void ContentsTree::setIndentation(int px) {

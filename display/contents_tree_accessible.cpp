@@ -61,7 +61,7 @@ int nodeAtGlobal(const ContentsTree* tree, QPoint global) {
 // The child of `ancestor` (-1: the root) on the way down to `node`, or -1.
 int childTowards(const ContentsModel* model, int ancestor, int node) {
     while (node >= 0) {
-        const int parent = model->node(node).parent;
+        const int parent = model->parentOf(node);
         if (parent == ancestor) return node;
         node = parent;
     }
@@ -84,7 +84,7 @@ public:
     QAccessibleInterface* parent() const override {
         ContentsTreeAccessible* tree = treeInterface(m_tree);
         if (!tree || !isValid()) return tree;
-        const int parent = model()->node(m_node).parent;
+        const int parent = model()->parentOf(m_node);
         return parent >= 0 ? tree->nodeInterface(parent) : tree;
     }
 
@@ -104,7 +104,7 @@ public:
     int indexOfChild(const QAccessibleInterface* child) const override {
         const auto* item = dynamic_cast<const NodeAccessible*>(child);
         if (!item || item->m_tree != m_tree || !item->isValid() || childCount() == 0) return -1;
-        if (model()->node(item->m_node).parent != m_node) return -1;
+        if (model()->parentOf(item->m_node) != m_node) return -1;
         return model()->indexOf(item->m_node).row();
     }
 
@@ -121,11 +121,10 @@ public:
         // items carries it, and the description says it for readers that
         // speak one node at a time.
         if (t == QAccessible::Description)
-            return QStringLiteral("第 %1 级").arg(model()->node(m_node).depth + 1);
+            return QStringLiteral("第 %1 级").arg(model()->depthOf(m_node) + 1);
         if (t != QAccessible::Name) return {};
-        const QByteArray& bytes = model()->node(m_node).text;
-        return library::Gbk::fromGbk(
-            QByteArrayView(bytes).first(std::min(bytes.size(), kMaxNameBytes)));
+        const QByteArrayView bytes = model()->text(m_node);
+        return library::Gbk::fromGbk(bytes.first(std::min(bytes.size(), kMaxNameBytes)));
     }
     void setText(QAccessible::Text, const QString&) override {}
 
@@ -294,7 +293,7 @@ int ContentsTreeAccessible::indexOfChild(const QAccessibleInterface* child) cons
     const auto* item = dynamic_cast<const NodeAccessible*>(child);
     if (!item || item->treeWidget() != tree() || !item->isValid()) return -1;
     const ContentsModel* model = tree()->contentsModel();
-    if (model->node(item->node()).parent >= 0) return -1;
+    if (model->parentOf(item->node()) >= 0) return -1;
     return model->indexOf(item->node()).row();
 }
 

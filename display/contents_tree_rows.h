@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include "library/contents_file.h"
+
 namespace display {
 
 // Which nodes of the contents tree show as rows, and in what order. Nodes are
@@ -16,17 +18,17 @@ public:
     // collapsed. A parent that is not on the ancestor chain of the node before
     // is taken as none, so the order stays a depth-first one whatever comes in.
     void reset(const QList<int>& parents);
-    // The same from arrays already checked that way (as ContentsModel keeps
-    // them), taken over without a pass over the nodes: only the rows of the
-    // collapsed tree, its top-level nodes, are worked out.
-    void reset(QList<int> parents, QList<int> depths, QList<int> subtreeEnds);
+    // The same from nodes already checked that way (as ContentsModel keeps
+    // them), shared without a pass over them: only the rows of the collapsed
+    // tree, its top-level nodes, are worked out.
+    void setNodes(library::ContentsNodes nodes);
 
-    int nodeCount() const { return int(m_parent.size()); }
-    int parent(int node) const { return m_parent.at(node); }
-    int depth(int node) const { return m_depth.at(node); }
+    int nodeCount() const { return m_nodes.size(); }
+    int parent(int node) const { return m_nodes.parent(node); }
+    int depth(int node) const { return m_nodes.depth(node); }
     // One past the last node of the node's subtree.
-    int subtreeEnd(int node) const { return m_subtreeEnd.at(node); }
-    bool hasChildren(int node) const { return m_subtreeEnd.at(node) > node + 1; }
+    int subtreeEnd(int node) const { return m_nodes.subtreeEnd(node); }
+    bool hasChildren(int node) const { return m_nodes.hasChildren(node); }
     // The node after the subtree that shares the node's parent, or -1.
     int nextSibling(int node) const;
 
@@ -51,9 +53,7 @@ private:
     bool isNode(int node) const { return node >= 0 && node < nodeCount(); }
     void rebuild();
 
-    QList<int> m_parent;
-    QList<int> m_depth;
-    QList<int> m_subtreeEnd;
+    library::ContentsNodes m_nodes;
     QList<bool> m_expanded;
     QList<int> m_rows;
 };

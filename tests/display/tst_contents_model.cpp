@@ -235,7 +235,7 @@ void TestContentsModel::sharedArraysMatchTreeRows() {
     display::ContentsTreeRows checked;
     checked.reset(parents);
     display::ContentsTreeRows shared;
-    shared.reset(model.parents(), model.depths(), model.subtreeEnds());
+    shared.setNodes(model.contents());
     QCOMPARE(shared.nodeCount(), checked.nodeCount());
     for (int node = 0; node < checked.nodeCount(); ++node) {
         QCOMPARE(shared.parent(node), checked.parent(node));
