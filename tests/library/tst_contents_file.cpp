@@ -34,6 +34,43 @@ void checkStructure(const QList<ContentsNode>& nodes) {
     }
 }
 
+// What the contents file says, read the plain way: one byte at a time.
+struct Reading {
+    QByteArrayList texts;
+    QList<int> depths;
+    bool failed = false;
+};
+
+Reading readPlainly(QByteArray bytes) {
+    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0) bytes.truncate(nul);
+    Reading reading;
+    qsizetype p = 0;
+    while (p < bytes.size()) {
+        qsizetype breakAt = p;
+        while (breakAt < bytes.size() && bytes[breakAt] != '\r' && bytes[breakAt] != '\n')
+            ++breakAt;
+        qsizetype level = 0;
+        while (p + level < breakAt && (bytes[p + level] == '\t' || bytes[p + level] == ' '))
+            ++level;
+        int depth = 0;
+        if (!reading.depths.isEmpty()) {
+            if (level > reading.depths.last() + 1) {
+                reading.failed = true;
+                break;
+            }
+            depth = int(level);
+        }
+        reading.texts.append(bytes.mid(p + level, breakAt - p - level));
+        reading.depths.append(depth);
+        if (breakAt == bytes.size()) break;
+        p = breakAt +
+            (bytes[breakAt] == '\r' && breakAt + 1 < bytes.size() && bytes[breakAt + 1] == '\n'
+                 ? 2
+                 : 1);
+    }
+    return reading;
+}
+
 bool writeFile(const QByteArray& path, const QByteArray& bytes) {
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0) return false;
@@ -53,6 +90,9 @@ private Q_SLOTS:
     void deepFile();
     void manyLines();
     void textsOutliveTheirSource();
+    void breaksAnywhereInTheBlocks_data();
+    void breaksAnywhereInTheBlocks();
+    void nodesFromAList();
     void loadsThroughResolver();
     void loadFailures_data();
     void loadFailures();
@@ -206,6 +246,86 @@ void TestContentsFile::textsOutliveTheirSource() {
     QCOMPARE(qstrlen(kept.constData()), size_t(kept.size()));
     kept.append(" half");
     QCOMPARE(kept, QByteArrayLiteral("second half"));
+}
+
+void TestContentsFile::breaksAnywhereInTheBlocks_data() {
+    QTest::addColumn<int>("longest");
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<bool>("withNul");
+
+    // Lines short and long against the 16- and 64-byte steps of the reader,
+    // so that breaks, CR LF pairs and indentation fall on every boundary.
+    QTest::newRow("short lines") << 8 << 1u << false;
+    QTest::newRow("lines about a block") << 70 << 2u << false;
+    QTest::newRow("long lines") << 300 << 3u << false;
+    QTest::newRow("mixed, cut by a NUL") << 140 << 4u << true;
+    QTest::newRow("deep indentation") << 40 << 5u << false;
+}
+
+void TestContentsFile::breaksAnywhereInTheBlocks() {
+    QFETCH(int, longest);
+    QFETCH(quint32, seed);
+    QFETCH(bool, withNul);
+
+    quint32 state = seed;
+    auto next = [&state](int bound) {
+        state = state * 1664525u + 1013904223u;
+        return int((state >> 8) % quint32(bound));
+    };
+    const bool deep = longest == 40;
+    for (int file = 0; file < 40; ++file) {
+        QByteArray bytes;
+        int depth = 0;
+        const int lines = 1 + next(120);
+        for (int line = 0; line < lines; ++line) {
+            // Mostly valid levels, now and then one too deep.
+            const int roll = next(100);
+            depth = roll < 40 ? depth + 1 : roll < 70 ? next(depth + 1) : depth;
+            if (deep && roll < 60) depth += next(3) == 0 ? 20 : 0;
+            if (next(200) == 0) depth += 2;
+            for (int d = 0; d < depth; ++d) bytes.append(next(4) == 0 ? ' ' : '\t');
+            const int length = next(longest + 1);
+            for (int i = 0; i < length; ++i) bytes.append(char(0x80 + next(0x7F)));
+            static const char* const kBreaks[] = {"\r\n", "\n", "\r", "\n\r", "\r\r\n"};
+            if (line + 1 < lines || next(2) == 0) bytes.append(kBreaks[next(5)]);
+            if (withNul && next(150) == 0) bytes.append('\0');
+        }
+        const Reading expected = readPlainly(bytes);
+        const ContentsFile::Contents read = ContentsFile::read(bytes);
+        const library::ContentsNodes& nodes = read.nodes;
+        QCOMPARE(read.error.has_value(), expected.failed);
+        QCOMPARE(nodes.size(), int(expected.texts.size()));
+        for (int i = 0; i < nodes.size(); ++i) {
+            QCOMPARE(nodes.text(i).toByteArray(), expected.texts[i]);
+            QCOMPARE(nodes.depth(i), expected.depths[i]);
+            // The parent is the nearest node before one level up; the
+            // subtree runs up to the next node at the same level or above.
+            int parent = i - 1;
+            while (parent >= 0 && nodes.depth(parent) >= nodes.depth(i)) --parent;
+            QCOMPARE(nodes.parent(i), nodes.depth(i) == 0 ? -1 : parent);
+            int end = i + 1;
+            while (end < nodes.size() && nodes.depth(end) > nodes.depth(i)) ++end;
+            QCOMPARE(nodes.subtreeEnd(i), end);
+            QCOMPARE(nodes.hasChildren(i), end > i + 1);
+        }
+    }
+}
+
+void TestContentsFile::nodesFromAList() {
+    // Nodes that did not come from the file: a parent off the ancestor chain
+    // is taken as none, depths follow the parents, and a text keeps a NUL.
+    const QList<ContentsNode> list{{"A", -1, 0}, {QByteArray("B\0b", 3), 0, 1},
+                                   {"C", -1, 5}, {"D", 1, 2},
+                                   {"E", 2, 0},  {"F", 4, 1},
+                                   {"G", 9, 1}};
+    const library::ContentsNodes nodes = library::ContentsNodes::fromList(list);
+    QCOMPARE(describe(nodes.toList()),
+             (QByteArrayList{"-1 0 A", QByteArray("0 1 B\0b", 7), "-1 0 C", "-1 0 D", "-1 0 E",
+                             "4 1 F", "-1 0 G"}));
+    const QList<int> ends{2, 2, 3, 4, 6, 6, 7};
+    for (int i = 0; i < nodes.size(); ++i) QCOMPARE(nodes.subtreeEnd(i), ends[i]);
+    QCOMPARE(nodes.text(1), QByteArrayView("B\0b", 3));
+    QCOMPARE(nodes.text(1).data()[3], '\0');
 }
 
 void TestContentsFile::loadsThroughResolver() {
