@@ -27,6 +27,8 @@ constexpr int kMaxIndent = 1000;
 // A title longer than this shows its start only; painting a megabyte line
 // on every repaint would buy nothing.
 constexpr qsizetype kMaxShownBytes = 4096;
+// Measured texts kept at most; far more than fill a screen.
+constexpr qsizetype kMaxKeptWidths = 4096;
 // The image and its gaps, whether or not the model has an image.
 constexpr int kItemDecoration = kIconGap + kIconSize + kIconGap + 2 * kTextMargin;
 
@@ -63,6 +65,7 @@ void ContentsTree::setContentsModel(ContentsModel* model) {
 ContentsModel* ContentsTree::contentsModel() const { return m_model; }
 
 void ContentsTree::reload() {
+    m_textWidths.clear();
     if (m_model)
         m_rows.setNodes(m_model->contents());
     else
@@ -189,6 +192,7 @@ void ContentsTree::updateMetrics() {
     // Measured when rows first need them: every style and font change on the
     // way to the first paint would otherwise measure them again.
     m_widthsMeasured = false;
+    m_textWidths.clear();
     rowsChanged();
 }
 
@@ -243,13 +247,23 @@ QRect ContentsTree::itemRect(int row, int node, int textWidth) const {
 QRect ContentsTree::nodeRect(int node) const {
     const int row = m_rows.rowOf(node);
     if (row < 0) return {};
-    return itemRect(row, node, fontMetrics().horizontalAdvance(shownText(node)));
+    return itemRect(row, node, textWidth(node));
 }
 
 QString ContentsTree::shownText(int node) const {
     if (!m_model) return {};
     const QByteArrayView text = m_model->text(node);
     return library::Gbk::fromGbk(text.first(std::min(text.size(), kMaxShownBytes)));
+}
+
+int ContentsTree::textWidth(int node, const QString& shown) const {
+    // Laying a text out to measure it costs as much as painting it: each is
+    // measured once per font, whatever the paints and hit tests after.
+    if (const auto it = m_textWidths.constFind(node); it != m_textWidths.cend()) return *it;
+    if (m_textWidths.size() >= kMaxKeptWidths) m_textWidths.clear();
+    const int width = fontMetrics().horizontalAdvance(shown.isNull() ? shownText(node) : shown);
+    m_textWidths.insert(node, width);
+    return width;
 }
 
 QIcon ContentsTree::nodeIcon(int) const {
@@ -279,8 +293,7 @@ void ContentsTree::scrollToNode(int node) {
     // Bring in the branch column through the end of the text, the start
     // first when both do not fit.
     const int left = levelOffset(node);
-    const qint64 right = qint64(left) + m_indent + kItemDecoration +
-                         fontMetrics().horizontalAdvance(shownText(node));
+    const qint64 right = qint64(left) + m_indent + kItemDecoration + textWidth(node);
     growContentWidth(right);
     updateScrollBars();
     QScrollBar* horizontal = horizontalScrollBar();
@@ -344,7 +357,6 @@ void ContentsTree::paintEvent(QPaintEvent* event) {
     const QPalette::ColorGroup group = !isEnabled() ? QPalette::Disabled
                                        : hasFocus() ? QPalette::Active
                                                     : QPalette::Inactive;
-    const QFontMetrics metrics(font());
     const int top = verticalScrollBar()->value();
     const int first = top + std::max(0, area.top()) / m_rowHeight;
     const int last =
@@ -362,8 +374,8 @@ void ContentsTree::paintEvent(QPaintEvent* event) {
         }
 
         const QString text = shownText(node);
-        const int textWidth = metrics.horizontalAdvance(text);
-        const QRect item = itemRect(row, node, textWidth);
+        const int width = textWidth(node, text);
+        const QRect item = itemRect(row, node, width);
         growContentWidth(qint64(item.right()) + 1 + horizontalScrollBar()->value());
         if (item.right() < 0) continue;
         const bool selected = node == m_current;
@@ -378,7 +390,7 @@ void ContentsTree::paintEvent(QPaintEvent* event) {
         if (!icon.isNull())
             icon.paint(&painter, iconRect, Qt::AlignCenter,
                        isEnabled() ? QIcon::Normal : QIcon::Disabled);
-        const QRect textRect(iconRect.right() + 1 + kIconGap + kTextMargin, item.top(), textWidth,
+        const QRect textRect(iconRect.right() + 1 + kIconGap + kTextMargin, item.top(), width,
                              m_rowHeight);
         painter.setPen(
             palette().color(group, selected ? QPalette::HighlightedText : QPalette::Text));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QHash>
 #include <QPointer>
 #include <array>
 #include <map>
@@ -85,6 +86,8 @@ private:
     QRect branchRect(int row, int node) const;
     QRect itemRect(int row, int node, int textWidth) const;
     QString shownText(int node) const;
+    // The width of the node's shown text (given when the caller has it).
+    int textWidth(int node, const QString& shown = QString()) const;
     QIcon nodeIcon(int node) const;
     qint64 estimatedRight(int node) const;
 
@@ -102,6 +105,7 @@ private:
     // one follows every expand and collapse at the cost of the rows moved.
     std::map<qint64, int> m_rights;
     bool m_scrollBarsPending = false;
+    mutable QHash<int, int> m_textWidths;
 };
 
 }  // namespace display

@@ -108,6 +108,7 @@ private Q_SLOTS:
     void deepChain();
     void manyMixedLines();
     void widthFollowsTheRows();
+    void textWidthsFollowFontAndBook();
 };
 
 void TestContentsTree::startsCollapsed() {
@@ -564,6 +565,34 @@ void TestContentsTree::widthFollowsTheRows() {
     f.tree.setExpanded(0, true);
     QCOMPARE(horizontal->maximum(), withoutLongRow);
     QCOMPARE(f.tree.visibleRowCount(), 7);
+}
+
+void TestContentsTree::textWidthsFollowFontAndBook() {
+    // Each text is measured once and kept: a new font or a new book must
+    // measure again, or the rows, the hit tests and the highlight would keep
+    // the old widths.
+    Fixture f(parsed(QByteArrayLiteral("short\nW")));
+    viewportImage(f.tree);  // painted once, so the widths are kept
+    const int before = f.tree.nodeRect(0).width();
+    QCOMPARE(before - f.tree.nodeRect(1).width(),
+             f.tree.fontMetrics().horizontalAdvance(QStringLiteral("short")) -
+                 f.tree.fontMetrics().horizontalAdvance(QStringLiteral("W")));
+
+    QFont larger = f.tree.font();
+    larger.setPointSizeF(larger.pointSizeF() * 3);
+    f.tree.setFont(larger);
+    viewportImage(f.tree);
+    QVERIFY(f.tree.nodeRect(0).width() > before);
+    QCOMPARE(f.tree.nodeRect(0).width() - f.tree.nodeRect(1).width(),
+             QFontMetrics(larger).horizontalAdvance(QStringLiteral("short")) -
+                 QFontMetrics(larger).horizontalAdvance(QStringLiteral("W")));
+
+    f.model.setNodes(parsed(QByteArrayLiteral("a much longer title than before\nW")));
+    viewportImage(f.tree);
+    QCOMPARE(
+        f.tree.nodeRect(0).width() - f.tree.nodeRect(1).width(),
+        QFontMetrics(larger).horizontalAdvance(QStringLiteral("a much longer title than before")) -
+            QFontMetrics(larger).horizontalAdvance(QStringLiteral("W")));
 }
 
 QTEST_MAIN(TestContentsTree)
