@@ -205,6 +205,7 @@ void FrameViewer::loadFile(const QString& absolutePath) {
 }
 
 void FrameViewer::clear() {
+    m_browser->setMarks({}, 0);
     m_browser->clear();
     m_browser->clearHistory();
     m_currentFile.clear();
@@ -253,13 +254,19 @@ void FrameViewer::load(const QByteArray& nativePath, const QString& displayPath)
     m_browser->document()->setDefaultStyleSheet(defaultStyleSheet());
     FrameViewerMarks marks;
     QString unmarked = html;
-    if (marks.take(unmarked)) {
-        m_browser->setHtml(unmarked);
-        if (!marks.apply(m_browser->document())) m_browser->setHtml(html);
-    } else {
-        m_browser->setHtml(html);
-    }
+    const bool taken = marks.take(unmarked);
+    m_browser->setMarks({}, 0);
+    m_browser->setHtml(taken ? unmarked : html);
     dropBlanksAtBlockEnds(m_browser->document());
+    if (taken) {
+        QList<int> starts = marks.find(m_browser->document());
+        if (starts.isEmpty()) {
+            m_browser->setHtml(html);
+            dropBlanksAtBlockEnds(m_browser->document());
+        } else {
+            m_browser->setMarks(std::move(starts), marks.length());
+        }
+    }
     report(LoadRunning, kParsed);
     layOut(kParsed);
 

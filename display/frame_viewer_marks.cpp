@@ -5,6 +5,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
 
 #include "library/highlight_markup.h"
 
@@ -100,8 +101,8 @@ bool FrameViewerMarks::take(QString& html) {
     return true;
 }
 
-bool FrameViewerMarks::apply(QTextDocument* document) const {
-    if (m_count == 0) return false;
+QList<int> FrameViewerMarks::find(const QTextDocument* document) const {
+    if (m_count == 0) return {};
     // Every marked occurrence is one the document shows; as many shown as
     // marked, overlaps counted, means they are the same ones.
     QList<int> starts;
@@ -112,30 +113,61 @@ bool FrameViewerMarks::apply(QTextDocument* document) const {
         if (at < 0) continue;
         // The parser gives an element's own background only to its text
         // before its first inline child, so a span changes the text after it.
-        if (hasTextBackground(block)) return false;
+        if (hasTextBackground(block)) return {};
         for (; at >= 0; at = text.indexOf(m_text, at + 1)) {
-            if (starts.size() == m_count) return false;
+            if (starts.size() == m_count) return {};
             starts.append(block.position() + int(at));
         }
     }
-    if (starts.size() != m_count) return false;
+    if (starts.size() != m_count) return {};
+    return starts;
+}
 
+PageMarks::PageMarks(QTextDocument* document) : QObject(document) {
+    setObjectName(QStringLiteral("pageMarks"));
+}
+
+const PageMarks* PageMarks::of(const QTextDocument* document) {
+    const PageMarks* marks = document ? document->findChild<PageMarks*>(QStringLiteral("pageMarks"),
+                                                                        Qt::FindDirectChildrenOnly)
+                                      : nullptr;
+    return marks && !marks->m_starts.isEmpty() ? marks : nullptr;
+}
+
+void PageMarks::set(QTextDocument* document, QList<int> starts, int length) {
+    auto* marks =
+        document->findChild<PageMarks*>(QStringLiteral("pageMarks"), Qt::FindDirectChildrenOnly);
+    if (!marks) {
+        if (starts.isEmpty()) return;
+        marks = new PageMarks(document);
+    }
+    marks->m_starts = length > 0 ? std::move(starts) : QList<int>();
+    marks->m_length = length;
+}
+
+QTextCharFormat PageMarks::format() {
     // What the span's style gives its text.
     QTextCharFormat mark;
     mark.setBackground(QColor(0x00, 0x00, 0xFF));
     mark.setForeground(QColor(Qt::white));
-    const bool undo = document->isUndoRedoEnabled();
-    document->setUndoRedoEnabled(false);
-    QTextCursor cursor(document);
+    return mark;
+}
+
+void PageMarks::layOn(QTextDocument* copy, int from, int to) const {
+    const QTextCharFormat mark = format();
+    auto it = std::lower_bound(m_starts.begin(), m_starts.end(), from - m_length + 1);
+    if (it == m_starts.end() || *it >= to) return;
+    const bool undo = copy->isUndoRedoEnabled();
+    copy->setUndoRedoEnabled(false);
+    QTextCursor cursor(copy);
     cursor.beginEditBlock();
-    for (const int start : starts) {
-        cursor.setPosition(start);
-        cursor.setPosition(start + int(m_text.size()), QTextCursor::KeepAnchor);
+    for (; it != m_starts.end() && *it < to; ++it) {
+        cursor.setPosition(*it);
+        cursor.setPosition(*it + m_length, QTextCursor::KeepAnchor);
         cursor.mergeCharFormat(mark);
     }
     cursor.endEditBlock();
-    document->setUndoRedoEnabled(undo);
-    return true;
+    copy->setUndoRedoEnabled(undo);
 }
 
 }  // namespace display
