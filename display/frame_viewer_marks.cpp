@@ -104,20 +104,23 @@ bool FrameViewerMarks::take(QString& html) {
 QList<int> FrameViewerMarks::find(const QTextDocument* document) const {
     if (m_count == 0) return {};
     // Every marked occurrence is one the document shows; as many shown as
-    // marked, overlaps counted, means they are the same ones.
+    // marked, overlaps counted, means they are the same ones. The raw text
+    // holds a character for each position of the document, block and frame
+    // boundaries included, and the marked text holds none of those.
+    const QString text = document->toRawText();
     QList<int> starts;
     starts.reserve(m_count);
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        const QString text = block.text();
-        qsizetype at = text.indexOf(m_text);
-        if (at < 0) continue;
-        // The parser gives an element's own background only to its text
-        // before its first inline child, so a span changes the text after it.
-        if (hasTextBackground(block)) return {};
-        for (; at >= 0; at = text.indexOf(m_text, at + 1)) {
-            if (starts.size() == m_count) return {};
-            starts.append(block.position() + int(at));
+    int blockEnd = -1;
+    for (qsizetype at = text.indexOf(m_text); at >= 0; at = text.indexOf(m_text, at + 1)) {
+        if (starts.size() == m_count) return {};
+        if (at >= blockEnd) {
+            // The parser gives an element's own background only to its text
+            // before its first inline child, so a span changes the text after it.
+            const QTextBlock block = document->findBlock(int(at));
+            if (hasTextBackground(block)) return {};
+            blockEnd = block.position() + block.length();
         }
+        starts.append(int(at));
     }
     if (starts.size() != m_count) return {};
     return starts;
