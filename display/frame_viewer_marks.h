@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringDecoder>
 #include <QTextCharFormat>
 #include <climits>
 
@@ -23,6 +24,11 @@ public:
     // are none or any is not one this can lay on again exactly: the marked
     // texts must all be one text that the parser shows as it stands.
     bool take(QString& html);
+    // The same on the page's bytes, before they are decoded, for a character
+    // set in which no byte of a character other than '<' reads as '<' (the
+    // book's GBK, UTF-8): the marked texts are compared as bytes, and the
+    // decoder, which must hold no state, decodes one to check it.
+    bool take(QByteArray& page, QStringDecoder& decoder);
 
     // Where the marked characters lie in the document parsed from what
     // take() left, in document order. Only when the document shows the
@@ -35,6 +41,9 @@ public:
     int length() const { return int(m_text.size()); }
 
 private:
+    template <typename String, typename Decode>
+    bool takeFrom(String& html, const Decode& decode);
+
     QString m_text;
     qsizetype m_count = 0;
 };

@@ -2,6 +2,8 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -177,7 +179,12 @@ private Q_SLOTS:
         QFETCH(bool, taken);
         QString html =
             QStringLiteral("<html><head>%1</head><body>%2</body></html>").arg(head, body);
+        QByteArray bytes = gbk(html);
         QCOMPARE(FrameViewerMarks().take(html), taken);
+        // Taken from the page's bytes, the marks leave the same page.
+        QStringDecoder decoder("GB18030", QStringConverter::Flag::Stateless);
+        QCOMPARE(FrameViewerMarks().take(bytes, decoder), taken);
+        QCOMPARE(QString(decoder(bytes)), html);
 
         QString reference = body;
         reference.replace(QString::fromLatin1(library::HighlightMarkup::kOpenTag),
@@ -244,6 +251,35 @@ private Q_SLOTS:
         QApplication::processEvents();
         bar->setValue(bar->maximum());
         QVERIFY(paintedWhiteOnBlue(view, marks->starts().last(), 1));
+    }
+
+    void marksOfAPageInAnotherCharacterSet_data() {
+        QTest::addColumn<QString>("encoding");
+        QTest::newRow("UTF-16 with its mark") << QStringLiteral("UTF-16");
+        QTest::newRow("UTF-8 with its mark") << QStringLiteral("UTF-8");
+        QTest::newRow("Big5 as declared") << QStringLiteral("Big5");
+    }
+
+    void marksOfAPageInAnotherCharacterSet() {
+        QFETCH(QString, encoding);
+        const QString html =
+            QStringLiteral(
+                "<html><head><meta charset=\"%1\"></head><body><p>甲%2乙</p></body></html>")
+                .arg(encoding == QStringLiteral("Big5") ? encoding : QString(),
+                     mark(QStringLiteral("的")));
+        QStringEncoder encoder(encoding.toLatin1().constData(),
+                               encoding == QStringLiteral("Big5")
+                                   ? QStringConverter::Flag::Default
+                                   : QStringConverter::Flag::WriteBom);
+        QVERIFY(encoder.isValid());
+        auto viewer = shownViewer();
+        viewer->loadFile(write(QStringLiteral("book/Web/other.htm"), encoder(html)));
+        QTextBrowser* view = viewer->activeViewer();
+        QCOMPARE(view->document()->toPlainText(), QStringLiteral("甲的乙"));
+        const PageMarks* marks = PageMarks::of(view->document());
+        QVERIFY(marks);
+        QCOMPARE(marks->starts(), QList<int>{1});
+        QVERIFY(paintedWhiteOnBlue(view, 1, 1));
     }
 
     void marksGoWithTheirPage() {
