@@ -53,12 +53,10 @@ public:
     // The search marks of the shown document: the characters from each start
     // on, `length` of them, show white on blue. The view paints them over
     // the text of the part in sight, and the document holds them for copies
-    // made of it (see PageMarks). None drops them; so does any change to the
-    // document's text.
+    // made of it (see PageMarks): the view's extra selections are those
+    // marks near the part in sight. None drops them; so does any change to
+    // the document's text.
     void setMarks(QList<int> starts, int length);
-    // The marks the view paints now, as selections of the document; only
-    // those near the part in sight.
-    QList<QTextEdit::ExtraSelection> paintedMarks() const { return extraSelections(); }
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
