@@ -8,7 +8,7 @@
 //     bytes, for a rare four-character text, for 的 and for more texts;
 //   - a title search over 100,000 titles with the result list filled;
 //   - opening a highlighted result of a 200 KB page against the same open
-//     without highlight.
+//     without highlight, each to the painted page.
 //
 //   bench_search [records] [memo megabytes] [--book DIR]   (defaults: 20000, 100)
 //
@@ -383,30 +383,39 @@ void benchOpen(const QString& root) {
         query.close();
         if (!highlight.isEmpty()) shown = search::Highlighter::highlight(shown, highlight);
         topics.showPage(shown, memo, false);
+        // Paints what waits to be painted, as the event loop does next.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         return timer.nsecsElapsed() / 1e9;
     };
-    std::printf("opening a result of a %.0f KB page:\n", page.size() / 1e3);
-    open({});
-    for (const auto& [name, needle] : QList<std::pair<const char*, QByteArray>>{
-             {"rare", kRare.left(4)}, {"common (de)", QByteArrayLiteral("\xB5\xC4")}}) {
-        QList<double> plain, marked;
-        for (int run = 0; run < kRuns; ++run) {
-            plain.append(open({}));
-            marked.append(open(needle));
+    // First in a hidden viewer, which never lays the page out: the steps up
+    // to the parsed document alone. Then shown, to the painted page, as the
+    // reader opens it: the layout, and marks painted over the text, count.
+    for (const bool shownViewer : {false, true}) {
+        if (shownViewer) viewer.show();
+        std::printf("opening a result of a %.0f KB page, %s:\n", page.size() / 1e3,
+                    shownViewer ? "to the painted page" : "hidden viewer (no layout, no paint)");
+        open({});
+        for (const auto& [name, needle] : QList<std::pair<const char*, QByteArray>>{
+                 {"rare", kRare.left(4)}, {"common (de)", QByteArrayLiteral("\xB5\xC4")}}) {
+            QList<double> plain, marked;
+            for (int run = 0; run < kRuns; ++run) {
+                plain.append(open({}));
+                marked.append(open(needle));
+            }
+            QElapsedTimer alone;
+            alone.start();
+            const qsizetype markedSize = search::Highlighter::highlight(page, needle).size();
+            const double markSeconds = alone.nsecsElapsed() / 1e9;
+            const int marks =
+                int(markedSize - page.size()) /
+                int(search::Highlighter::kOpenTag.size() + search::Highlighter::kCloseTag.size());
+            std::printf(
+                "  %-12s %5d marks  highlighted %7.1f ms   plain %7.1f ms   ratio %5.2f   "
+                "(target <= 1.2)\n"
+                "  %-12s the highlight step alone: %.2f ms\n",
+                name, marks, median(marked) * 1e3, median(plain) * 1e3,
+                median(marked) / median(plain), "", markSeconds * 1e3);
         }
-        QElapsedTimer alone;
-        alone.start();
-        const qsizetype markedSize = search::Highlighter::highlight(page, needle).size();
-        const double markSeconds = alone.nsecsElapsed() / 1e9;
-        const int marks =
-            int(markedSize - page.size()) /
-            int(search::Highlighter::kOpenTag.size() + search::Highlighter::kCloseTag.size());
-        std::printf(
-            "  %-12s %5d marks  highlighted %7.1f ms   plain %7.1f ms   ratio %5.2f   "
-            "(target <= 1.2)\n"
-            "  %-12s the highlight step alone: %.2f ms\n",
-            name, marks, median(marked) * 1e3, median(plain) * 1e3, median(marked) / median(plain),
-            "", markSeconds * 1e3);
     }
 }
 
