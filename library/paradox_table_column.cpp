@@ -1,7 +1,5 @@
 // ParadoxTable::column: one field of every record in one pass, apart from
 // the record-by-record reading of paradox_table.cpp.
-#include <sys/mman.h>
-
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -25,8 +23,10 @@ ParadoxTable::Column ParadoxTable::column(int field, const ValueVisitor& visit) 
     const int width = paradoxFieldWidth(d->fields[field]);
     if (d->fields[field].type == ParadoxType::Alpha) {
         // Text kept in the records: measured in parts, then copied in parts,
-        // each part a run of records that lie together in the table.
-        const int parts = workPartsFor(qint64(count) * width);
+        // each part a run of records that lie together in the table. The
+        // records are scattered over the table, so the parts are smaller
+        // than for a read in one run.
+        const int parts = workPartsFor(qint64(count) * width, kScatteredBytesPerPart);
         const auto partRecords = [&](int part) {
             return std::pair(int(qint64(count) * part / parts),
                              int(qint64(count) * (part + 1) / parts));
@@ -40,8 +40,8 @@ ParadoxTable::Column ParadoxTable::column(int field, const ValueVisitor& visit) 
         });
         qsizetype total = 0;
         for (qsizetype& end : column.ends) end = total += end;
-        column.bytes = QByteArray(total, Qt::Uninitialized);
-        char* const out = column.bytes.data();
+        auto block = std::make_shared<LargeBlock>(total);
+        char* const out = block->data();
         runWorkParts(parts, [&](int part) {
             const auto [first, end] = partRecords(part);
             for (int r = first; r < end; ++r) {
@@ -51,16 +51,22 @@ ParadoxTable::Column ParadoxTable::column(int field, const ValueVisitor& visit) 
                 if (visit) visit(r, QByteArrayView(out + start, length));
             }
         });
+        column.block = std::move(block);
         return column;
     }
     if (!isParadoxBlobType(d->fields[field].type)) {
         // Values of fixed width: few, and small.
+        QByteArray values;
         for (int r = 0; r < count; ++r) {
-            const qsizetype start = column.bytes.size();
-            column.bytes += value(r, field).bytes;
-            column.ends[size_t(r)] = column.bytes.size();
-            if (visit) visit(r, QByteArrayView(column.bytes).sliced(start));
+            const qsizetype start = values.size();
+            values += value(r, field).bytes;
+            column.ends[size_t(r)] = values.size();
+            if (visit) visit(r, QByteArrayView(values).sliced(start));
         }
+        auto block = std::make_shared<LargeBlock>(values.size());
+        if (!values.isEmpty())
+            std::memcpy(block->data(), values.constData(), size_t(values.size()));
+        column.block = std::move(block);
         return column;
     }
     const int leader = paradoxFieldWidth(d->fields[field]) - 10;
@@ -74,14 +80,10 @@ ParadoxTable::Column ParadoxTable::column(int field, const ValueVisitor& visit) 
         if (length <= quint32(leader) || qint64(length) <= memoSize) total += length;
         column.ends[size_t(r)] = qsizetype(total);
     }
-    column.bytes = QByteArray(qsizetype(total), Qt::Uninitialized);
-    char* const out = column.bytes.data();
-    // Large pages spare the first touch of every small one: the scan writes
-    // the whole block once.
-    constexpr quintptr kLargePage = 2 * 1024 * 1024;
-    const quintptr from = (quintptr(out) + kLargePage - 1) & ~(kLargePage - 1);
-    const quintptr to = (quintptr(out) + quintptr(total)) & ~(kLargePage - 1);
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    // Of huge pages when large: the parts write the whole block once, each
+    // clearing the pages of its own runs as it first writes them.
+    auto block = std::make_shared<LargeBlock>(qsizetype(total));
+    char* const out = block->data();
 
     // Parts of about equal bytes, each a run of records.
     const int parts = workPartsFor(total);
@@ -132,6 +134,7 @@ ParadoxTable::Column ParadoxTable::column(int field, const ValueVisitor& visit) 
     for (int part = 0; part < parts; ++part) {
         if (failedAt[size_t(part)] < count) throw Error(failure[size_t(part)]);
     }
+    column.block = std::move(block);
     return column;
 }
 

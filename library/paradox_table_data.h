@@ -10,6 +10,8 @@
 #include <cstring>
 #include <optional>
 
+#include "library/large_block.h"
+#include "library/paradox_file.h"
 #include "library/paradox_memo_file.h"
 #include "library/paradox_table.h"
 
@@ -52,13 +54,17 @@ struct ParadoxTable::Data {
     // The .DB file as read at open, its blocks decrypted when the table is
     // encrypted: the records are read many times, and a copy cannot change
     // or fail under the reader.
-    QByteArray db;
+    LargeBlock db;
     // Where each record starts in `db`, in chain order.
     QList<const char*> recordAt;
     std::optional<ParadoxMemoFile> memo;
     QStringList warnings;
 
-    void readHeader();
+    // The header is the first `headBytes` of `db`, already read; the rest of
+    // the file is read from `file` once the header has been checked.
+    void readHeader(const ParadoxFile& file, qint64 headBytes);
+    void readBlocks(const ParadoxFile& file, qint64 headBytes, int headerSize, int blockSize,
+                    int fileBlocks);
     void readChain(int headerSize, int blockSize, int fileBlocks, int firstBlock, int lastBlock,
                    int usedBlocks, quint32 numRecords);
     void openMemo(const QByteArray& tablePath, const QByteArray& memoPath);

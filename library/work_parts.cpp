@@ -9,15 +9,14 @@ namespace library {
 
 namespace {
 
-constexpr qint64 kBytesPerPart = 4 * 1024 * 1024;
 // Beyond this the memory bus, not the cores, sets the pace.
 constexpr int kMostParts = 8;
 
 }  // namespace
 
-int workPartsFor(qint64 bytes) {
+int workPartsFor(qint64 bytes, qint64 bytesPerPart) {
     const int processors = qMax(1, int(std::thread::hardware_concurrency()));
-    const qint64 wanted = bytes / kBytesPerPart;
+    const qint64 wanted = bytes / qMax(bytesPerPart, qint64(1));
     return int(qBound(qint64(1), wanted, qint64(qMin(processors, kMostParts))));
 }
 

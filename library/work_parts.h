@@ -9,9 +9,14 @@ namespace library {
 // reading a file from the page cache and decrypting it are each bound by one
 // core, and the reader waits for both before it can show anything.
 
-// How many parts a job over `bytes` is worth: one per few megabytes, so that
-// a small table never pays for a thread, and no more than the processors.
-int workPartsFor(qint64 bytes);
+// How many parts a job over `bytes` is worth: one per `bytesPerPart` (a few
+// megabytes for a read in one run), so that a small table never pays for a
+// thread, and no more than the processors.
+constexpr qint64 kBytesPerPart = 4 * 1024 * 1024;
+// For work that hops over the table (one field of every record), where the
+// waits for memory, not the bytes moved, set the pace.
+constexpr qint64 kScatteredBytesPerPart = 512 * 1024;
+int workPartsFor(qint64 bytes, qint64 bytesPerPart = kBytesPerPart);
 
 // Runs work(part) for every part in 0 .. parts - 1, the first on the calling
 // thread and each other on a thread of its own, and returns when all have

@@ -337,7 +337,7 @@ void TestParadoxTable::columnFailsAtFirstBadRecord() {
     QByteArray mb = readAll(m_dir.filePath(QStringLiteral("LARGE.MB")));
     const ParadoxTable intact(QFile::encodeName(large));
     const int body = intact.fieldIndex("Body");
-    QVERIFY(!intact.column(body).bytes.isEmpty());
+    QVERIFY(!intact.column(body).bytes().isEmpty());
     // The blob pointer follows the 10-byte leader of the field at 20.
     const qsizetype recordSize = intact.recordSize();
     const qsizetype perBlock = (4096 - 6) / recordSize;
