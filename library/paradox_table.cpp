@@ -13,6 +13,7 @@
 #include "library/paradox_memo_file.h"
 #include "library/paradox_table_data.h"
 #include "library/work_parts.h"
+#include "library/trace_tmp.h"
 
 namespace library {
 
@@ -174,7 +175,9 @@ void ParadoxTable::Data::readHeader(const ParadoxFile& file, qint64 headBytes) {
     if (firstBlock == 0 && numRecords != 0)
         damaged(display, QStringLiteral("records but no first block"));
 
+    qmTrace("header");
     readBlocks(file, headBytes, headerSize, blockSize, fileBlocks);
+    qmTrace("read+decrypt db");
     readChain(headerSize, blockSize, fileBlocks, firstBlock, lastBlock, usedBlocks, numRecords);
 }
 
@@ -247,6 +250,7 @@ void ParadoxTable::Data::readChain(int headerSize, int blockSize, int fileBlocks
     if (chainLength != usedBlocks || previous != lastBlock)
         warnings.append(QStringLiteral("the block chain disagrees with the header"));
     recordCount = int(total);
+    qmTrace("chain");
 }
 
 void ParadoxTable::Data::openMemo(const QByteArray& tablePath, const QByteArray& memoPath) {
@@ -310,9 +314,11 @@ ParadoxTable::ParadoxTable(const QByteArray& path, const QString& displayPath,
     // been checked, the blocks it describes.
     d->db = LargeBlock(qsizetype(file.size()));
     const qint64 headBytes = qMin(file.size(), qint64(64 * 1024));
+    qmTrace("table start");
     file.readAt(0, d->db.data(), headBytes);
     d->readHeader(file, headBytes);
     d->openMemo(path, memoPath);
+    qmTrace("open memo");
 }
 
 ParadoxTable::~ParadoxTable() = default;

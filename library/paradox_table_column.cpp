@@ -15,6 +15,15 @@ using paradox_detail::u16At;
 using paradox_detail::u32At;
 using paradox_detail::withoutTrailingNuls;
 
+namespace {
+
+// Pieces of a blob column for each thread: enough to share the work out
+// evenly, few enough that the reads past the end of each piece (the rest of
+// its last window) stay a small part of the whole.
+constexpr qint64 kPiecesPerThread = 4;
+
+}  // namespace
+
 ParadoxTable::Column ParadoxTable::column(int field, const ValueVisitor& visit) const {
     Q_ASSERT(field >= 0 && field < d->fields.size());
     const int count = d->recordCount;
@@ -85,8 +94,13 @@ ParadoxTable::Column ParadoxTable::column(int field, const ValueVisitor& visit) 
     auto block = std::make_shared<LargeBlock>(qsizetype(total));
     char* const out = block->data();
 
-    // Parts of about equal bytes, each a run of records.
-    const int parts = workPartsFor(total);
+    // Pieces of about equal bytes, each a run of records, a few for each
+    // thread, which takes the next one free when done: a thread that the
+    // rest of the system slows down does less. Each thread reads through a
+    // window of its own.
+    const int threads = workPartsFor(total);
+    const int parts =
+        threads == 1 ? 1 : int(qMin<qint64>(count, qint64(threads) * kPiecesPerThread));
     std::vector<int> partStart(size_t(parts) + 1, count);
     partStart[0] = 0;
     for (int part = 1, r = 0; part < parts; ++part) {
@@ -94,11 +108,12 @@ ParadoxTable::Column ParadoxTable::column(int field, const ValueVisitor& visit) 
         while (r < count && column.ends[size_t(r)] <= wanted) ++r;
         partStart[size_t(part)] = r;
     }
-    // The first record of each part that could not be read, and why.
+    // The first record of each piece that could not be read, and why.
     std::vector<int> failedAt(size_t(parts), count);
     std::vector<QString> failure(static_cast<size_t>(parts));
-    runWorkParts(parts, [&](int part) {
-        ParadoxMemoFile::Window window;
+    std::vector<ParadoxMemoFile::Window> windows(static_cast<size_t>(threads));
+    runWorkPieces(parts, threads, [&](int part, int thread) {
+        ParadoxMemoFile::Window& window = windows[size_t(thread)];
         for (int r = partStart[size_t(part)]; r < partStart[size_t(part) + 1]; ++r) {
             const char* tail = d->recordAt[r] + d->offsets[field] + leader;
             const quint32 length = u32At(tail + 4);

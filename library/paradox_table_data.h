@@ -26,8 +26,14 @@ inline quint32 u32At(const char* p) {
            (quint32(quint8(p[3])) << 24);
 }
 
-// Text fields are mostly padding: skip it a word at a time.
+// Text fields are mostly padding: skip it 32 bytes, then a word, at a time.
 inline int withoutTrailingNuls(const char* text, int length) {
+    while (length >= 32) {
+        quint64 words[4];
+        std::memcpy(words, text + length - 32, sizeof words);
+        if ((words[0] | words[1] | words[2] | words[3]) != 0) break;
+        length -= 32;
+    }
     while (length >= 8) {
         quint64 word;
         std::memcpy(&word, text + length - 8, sizeof word);

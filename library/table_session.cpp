@@ -8,6 +8,7 @@
 #include "library/library_names.h"
 #include "library/library_paths.h"
 #include "library/paradox_crypto.h"
+#include "library/trace_tmp.h"
 
 namespace library {
 
@@ -56,6 +57,7 @@ ContentTable::ContentTable(ParadoxTable table)
         throw Error(QStringLiteral("Table %1 has no field Title").arg(m_table.displayPath()));
     const int count = m_table.recordCount();
     m_titles = m_table.column(m_titleField);
+    qmTrace("titles column");
     // A text or blob title reads as empty only when blank; a number is
     // never empty, and blank when all its bytes are zero.
     const bool fixedWidth = m_table.fields()[m_titleField].type != ParadoxType::Alpha &&
@@ -77,6 +79,7 @@ ContentTable::ContentTable(ParadoxTable table)
         m_nextInSlot[size_t(r)] = m_slotFirst[slot];
         m_slotFirst[slot] = r;
     }
+    qmTrace("title hash");
 }
 
 QList<int> ContentTable::recordsTitled(QByteArrayView wanted) const {
