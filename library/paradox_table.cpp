@@ -193,7 +193,7 @@ void ParadoxTable::Data::readBlocks(const ParadoxFile& file, qint64 headBytes, i
     char* const data = db.data();
     const std::optional<ParadoxCrypto> crypto =
         key != 0 ? std::optional<ParadoxCrypto>(key) : std::nullopt;
-    const int parts = workPartsFor(size);
+    const int parts = workPartsFor(size, kBytesPerPart / 2);
     runWorkParts(parts, [&](int part) {
         const qint64 first = qint64(fileBlocks) * part / parts;
         const qint64 end = qint64(fileBlocks) * (part + 1) / parts;
