@@ -12,8 +12,8 @@
 #include "library/paradox_file.h"
 #include "library/paradox_memo_file.h"
 #include "library/paradox_table_data.h"
-#include "library/work_parts.h"
 #include "library/trace_tmp.h"
+#include "library/work_parts.h"
 
 namespace library {
 
@@ -76,8 +76,8 @@ QByteArray findMemoBeside(const QByteArray& tablePath) {
 
 }  // namespace
 
-void ParadoxTable::Data::readHeader(const ParadoxFile& file, qint64 headBytes) {
-    const char* p = db.constData();
+void ParadoxTable::Data::readHeader(const ParadoxFile& file, const QByteArray& head) {
+    const char* p = head.constData();
     const qint64 size = db.size();
     if (size < 0x58) notATable(display, QStringLiteral("the file is too short"));
     const int versionByte = quint8(p[0x39]);
@@ -176,12 +176,12 @@ void ParadoxTable::Data::readHeader(const ParadoxFile& file, qint64 headBytes) {
         damaged(display, QStringLiteral("records but no first block"));
 
     qmTrace("header");
-    readBlocks(file, headBytes, headerSize, blockSize, fileBlocks);
+    readBlocks(file, head, headerSize, blockSize, fileBlocks);
     qmTrace("read+decrypt db");
     readChain(headerSize, blockSize, fileBlocks, firstBlock, lastBlock, usedBlocks, numRecords);
 }
 
-void ParadoxTable::Data::readBlocks(const ParadoxFile& file, qint64 headBytes, int headerSize,
+void ParadoxTable::Data::readBlocks(const ParadoxFile& file, const QByteArray& head, int headerSize,
                                     int blockSize, int fileBlocks) {
     // In parts side by side, each reading a run of blocks and decrypting it
     // while it is fresh in the cache: a large table is read at the pace of
@@ -199,7 +199,8 @@ void ParadoxTable::Data::readBlocks(const ParadoxFile& file, qint64 headBytes, i
         const qint64 end = qint64(fileBlocks) * (part + 1) / parts;
         const qint64 from = part == 0 ? 0 : headerSize + first * blockSize;
         const qint64 to = part == parts - 1 ? size : headerSize + end * blockSize;
-        const qint64 start = qMax(from, headBytes);
+        const qint64 start = qMax(from, qint64(head.size()));
+        if (from < start) std::memcpy(data + from, head.constData() + from, size_t(start - from));
         if (to > start) file.readAt(start, data + start, to - start);
         if (crypto)
             crypto->decryptBlocks(data + headerSize + first * blockSize, blockSize, end - first,
@@ -311,12 +312,14 @@ ParadoxTable::ParadoxTable(const QByteArray& path, const QString& displayPath,
     if (!file.open(path, d->display))
         throw Error(QStringLiteral("Cannot open table %1").arg(d->display));
     // The header first (it is never longer than 64 KB), then, once it has
-    // been checked, the blocks it describes.
+    // been checked, the blocks it describes. The header goes through a
+    // buffer of its own: the block's pages are first touched by the parts,
+    // side by side.
     d->db = LargeBlock(qsizetype(file.size()));
-    const qint64 headBytes = qMin(file.size(), qint64(64 * 1024));
+    QByteArray head(qMin(file.size(), qint64(64 * 1024)), Qt::Uninitialized);
     qmTrace("table start");
-    file.readAt(0, d->db.data(), headBytes);
-    d->readHeader(file, headBytes);
+    file.readAt(0, head.data(), head.size());
+    d->readHeader(file, head);
     d->openMemo(path, memoPath);
     qmTrace("open memo");
 }

@@ -66,10 +66,11 @@ struct ParadoxTable::Data {
     std::optional<ParadoxMemoFile> memo;
     QStringList warnings;
 
-    // The header is the first `headBytes` of `db`, already read; the rest of
-    // the file is read from `file` once the header has been checked.
-    void readHeader(const ParadoxFile& file, qint64 headBytes);
-    void readBlocks(const ParadoxFile& file, qint64 headBytes, int headerSize, int blockSize,
+    // `head` holds the first bytes of the file, the header among them;
+    // the whole file is put into `db`, the rest read from `file`, once the
+    // header has been checked.
+    void readHeader(const ParadoxFile& file, const QByteArray& head);
+    void readBlocks(const ParadoxFile& file, const QByteArray& head, int headerSize, int blockSize,
                     int fileBlocks);
     void readChain(int headerSize, int blockSize, int fileBlocks, int firstBlock, int lastBlock,
                    int usedBlocks, quint32 numRecords);
