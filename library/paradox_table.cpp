@@ -12,7 +12,6 @@
 #include "library/paradox_file.h"
 #include "library/paradox_memo_file.h"
 #include "library/paradox_table_data.h"
-#include "library/trace_tmp.h"
 #include "library/work_parts.h"
 
 namespace library {
@@ -175,9 +174,7 @@ void ParadoxTable::Data::readHeader(const ParadoxFile& file, const QByteArray& h
     if (firstBlock == 0 && numRecords != 0)
         damaged(display, QStringLiteral("records but no first block"));
 
-    qmTrace("header");
     readBlocks(file, head, headerSize, blockSize, fileBlocks);
-    qmTrace("read+decrypt db");
     readChain(headerSize, blockSize, fileBlocks, firstBlock, lastBlock, usedBlocks, numRecords);
 }
 
@@ -199,9 +196,11 @@ void ParadoxTable::Data::readBlocks(const ParadoxFile& file, const QByteArray& h
         const qint64 end = qint64(fileBlocks) * (part + 1) / parts;
         const qint64 from = part == 0 ? 0 : headerSize + first * blockSize;
         const qint64 to = part == parts - 1 ? size : headerSize + end * blockSize;
-        const qint64 start = qMax(from, qint64(head.size()));
-        if (from < start) std::memcpy(data + from, head.constData() + from, size_t(start - from));
-        if (to > start) file.readAt(start, data + start, to - start);
+        // What the header's read already holds is copied, the rest read.
+        const qint64 headEnd = qBound(from, qint64(head.size()), to);
+        if (from < headEnd)
+            std::memcpy(data + from, head.constData() + from, size_t(headEnd - from));
+        if (to > headEnd) file.readAt(headEnd, data + headEnd, to - headEnd);
         if (crypto)
             crypto->decryptBlocks(data + headerSize + first * blockSize, blockSize, end - first,
                                   quint32(first + 1));
@@ -251,7 +250,6 @@ void ParadoxTable::Data::readChain(int headerSize, int blockSize, int fileBlocks
     if (chainLength != usedBlocks || previous != lastBlock)
         warnings.append(QStringLiteral("the block chain disagrees with the header"));
     recordCount = int(total);
-    qmTrace("chain");
 }
 
 void ParadoxTable::Data::openMemo(const QByteArray& tablePath, const QByteArray& memoPath) {
@@ -317,11 +315,9 @@ ParadoxTable::ParadoxTable(const QByteArray& path, const QString& displayPath,
     // side by side.
     d->db = LargeBlock(qsizetype(file.size()));
     QByteArray head(qMin(file.size(), qint64(64 * 1024)), Qt::Uninitialized);
-    qmTrace("table start");
     file.readAt(0, head.data(), head.size());
     d->readHeader(file, head);
     d->openMemo(path, memoPath);
-    qmTrace("open memo");
 }
 
 ParadoxTable::~ParadoxTable() = default;

@@ -8,7 +8,6 @@
 #include "library/library_names.h"
 #include "library/library_paths.h"
 #include "library/paradox_crypto.h"
-#include "library/trace_tmp.h"
 
 namespace library {
 
@@ -57,7 +56,6 @@ ContentTable::ContentTable(ParadoxTable table)
         throw Error(QStringLiteral("Table %1 has no field Title").arg(m_table.displayPath()));
     const int count = m_table.recordCount();
     m_titles = m_table.column(m_titleField);
-    qmTrace("titles column");
     // A text or blob title reads as empty only when blank; a number is
     // never empty, and blank when all its bytes are zero.
     const bool fixedWidth = m_table.fields()[m_titleField].type != ParadoxType::Alpha &&
@@ -79,7 +77,6 @@ ContentTable::ContentTable(ParadoxTable table)
         m_nextInSlot[size_t(r)] = m_slotFirst[slot];
         m_slotFirst[slot] = r;
     }
-    qmTrace("title hash");
 }
 
 QList<int> ContentTable::recordsTitled(QByteArrayView wanted) const {
