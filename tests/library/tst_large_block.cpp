@@ -44,14 +44,15 @@ void TestLargeBlock::movesItsBytes() {
     for (const qsizetype size : {qsizetype(64), qsizetype(9 * 1024 * 1024)}) {
         LargeBlock first(size);
         std::memset(first.data(), 'q', size_t(size));
-        const char* const bytes = first.data();
+        // Compared as addresses: the bytes are not a string.
+        const void* const bytes = first.data();
         LargeBlock second(std::move(first));
-        QCOMPARE(second.data(), bytes);
+        QCOMPARE(static_cast<const void*>(second.data()), bytes);
         QCOMPARE(second.size(), size);
         QVERIFY(first.isEmpty());
         LargeBlock third(16);
         third = std::move(second);
-        QCOMPARE(third.constData(), bytes);
+        QCOMPARE(static_cast<const void*>(third.constData()), bytes);
         QCOMPARE(third.view().count('q'), size);
         QVERIFY(second.isEmpty());
     }
