@@ -191,6 +191,17 @@ void ParadoxTable::Data::readBlocks(const ParadoxFile& file, const QByteArray& h
     const std::optional<ParadoxCrypto> crypto =
         key != 0 ? std::optional<ParadoxCrypto>(key) : std::nullopt;
     const int parts = workPartsFor(size, kBytesPerPart / 2);
+    blocksAt = headerSize;
+    blockBytes = blockSize;
+    placesPerBlock = (blockSize - 6) / recordSize;
+    const qsizetype places = qsizetype(fileBlocks) * placesPerBlock;
+    QList<int> textFields;
+    for (int f = 0; f < fields.size(); ++f) {
+        const bool text = fields[f].type == ParadoxType::Alpha;
+        textLengthAt.append(text ? textFields.size() * places : -1);
+        if (text) textFields.append(f);
+    }
+    textLengths.resize(size_t(textFields.size() * places));
     runWorkParts(parts, [&](int part) {
         const qint64 first = qint64(fileBlocks) * part / parts;
         const qint64 end = qint64(fileBlocks) * (part + 1) / parts;
@@ -204,6 +215,19 @@ void ParadoxTable::Data::readBlocks(const ParadoxFile& file, const QByteArray& h
         if (crypto)
             crypto->decryptBlocks(data + headerSize + first * blockSize, blockSize, end - first,
                                   quint32(first + 1));
+        for (qint64 b = first; b < end; ++b) {
+            const char* const block = data + headerSize + b * blockSize;
+            for (int place = 0; place < placesPerBlock; ++place) {
+                const char* const record = block + 6 + place * recordSize;
+                const qsizetype at = b * placesPerBlock + place;
+                for (const int f : textFields) {
+                    const char* const raw = record + offsets[f];
+                    textLengths[size_t(textLengthAt[f] + at)] = quint8(
+                        raw[0] == '\0' ? 0
+                                       : withoutTrailingNuls(raw, paradoxFieldWidth(fields[f])));
+                }
+            }
+        }
     });
 }
 

@@ -13,7 +13,6 @@ namespace library {
 
 using paradox_detail::u16At;
 using paradox_detail::u32At;
-using paradox_detail::withoutTrailingNuls;
 
 namespace {
 
@@ -31,22 +30,16 @@ ParadoxTable::Column ParadoxTable::column(int field, const ValueVisitor& visit) 
     column.ends.resize(size_t(count));
     const int width = paradoxFieldWidth(d->fields[field]);
     if (d->fields[field].type == ParadoxType::Alpha) {
-        // Text kept in the records: measured in parts, then copied in parts,
-        // each part a run of records that lie together in the table. The
-        // records are scattered over the table, so the parts are smaller
-        // than for a read in one run.
+        // Text kept in the records: copied in parts, each a run of records
+        // that lie together in the table. The records are scattered over the
+        // table, so the parts are smaller than for a read in one run.
         const int parts = workPartsFor(qint64(count) * width, kScatteredBytesPerPart);
         const auto partRecords = [&](int part) {
             return std::pair(int(qint64(count) * part / parts),
                              int(qint64(count) * (part + 1) / parts));
         };
-        runWorkParts(parts, [&](int part) {
-            const auto [first, end] = partRecords(part);
-            for (int r = first; r < end; ++r) {
-                const char* raw = d->recordAt[r] + d->offsets[field];
-                column.ends[size_t(r)] = raw[0] == '\0' ? 0 : withoutTrailingNuls(raw, width);
-            }
-        });
+        // The lengths were measured as the table was read.
+        for (int r = 0; r < count; ++r) column.ends[size_t(r)] = d->textLength(r, field);
         qsizetype total = 0;
         for (qsizetype& end : column.ends) end = total += end;
         auto block = std::make_shared<LargeBlock>(total);

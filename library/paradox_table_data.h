@@ -63,6 +63,24 @@ struct ParadoxTable::Data {
     LargeBlock db;
     // Where each record starts in `db`, in chain order.
     QList<const char*> recordAt;
+    // Where the blocks start in `db`, how long they are and how many record
+    // places each has: a record's place from its address.
+    int blocksAt = 0;
+    int blockBytes = 0;
+    int placesPerBlock = 0;
+    // For each text field (Alpha), the length without trailing NULs of the
+    // field in every record place of every block, the places of block 1
+    // first: measured by the parts of the read while their blocks were fresh
+    // in the cache, so that a column of the field reads only its text.
+    // `textLengthAt` holds each field's first place in it, or -1.
+    std::vector<quint8> textLengths;
+    QList<qsizetype> textLengthAt;
+    int textLength(int record, int field) const {
+        const qsizetype at = recordAt[record] - (db.constData() + blocksAt);
+        const qsizetype place =
+            at / blockBytes * placesPerBlock + (at % blockBytes - 6) / recordSize;
+        return textLengths[size_t(textLengthAt[field] + place)];
+    }
     std::optional<ParadoxMemoFile> memo;
     QStringList warnings;
 

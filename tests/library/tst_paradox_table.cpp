@@ -527,9 +527,14 @@ void TestParadoxTable::followsChainNotPhysicalOrder() {
     for (int r = 2 * kPerBlock; r < kRecords; ++r) expected.append(r);
     for (int r = kPerBlock; r < 2 * kPerBlock; ++r) expected.append(r);
     QCOMPARE(table.recordCount(), int(expected.size()));
+    // The columns, read in one pass, follow the chain too.
+    const ParadoxTable::Column titles = table.column(1);
+    const ParadoxTable::Column bodies = table.column(2);
     for (int i = 0; i < expected.size(); ++i) {
         QCOMPARE(table.value(i, 0).bytes, idOf(expected[i]));
         QCOMPARE(table.value(i, 2).bytes, bodyOf(expected[i]));
+        QCOMPARE(titles.at(i), "Title " + QByteArray::number(expected[i]));
+        QCOMPARE(bodies.at(i), bodyOf(expected[i]));
     }
 }
 
