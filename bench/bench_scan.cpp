@@ -104,7 +104,7 @@ double scanSeconds(const Fixture& fixture, const QByteArray& password, qint64* b
     query.first();
     // The memos all at once, as the content search reads them.
     const auto memos = query.column("memo");
-    qint64 total = memos->bytes.size();
+    qint64 total = memos->bytes().size();
     while (!query.eof()) {
         total += query.fieldByName("filepath").size();
         total += query.fieldByName("Title").size();

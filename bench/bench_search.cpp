@@ -13,7 +13,8 @@
 //   bench_search [records] [memo megabytes] [--book DIR]   (defaults: 20000, 100)
 //
 // --book keeps the generated book in DIR; one first search on it in a
-// process of its own is then `bench_search --child DIR HEXTEXT best|avx2`.
+// process of its own is then `bench_search_child DIR HEXTEXT best|avx2`
+// (bench/search_child.cpp, a program that links Qt Core and the search only).
 
 #include <sys/resource.h>
 
@@ -47,6 +48,7 @@ using namespace library;
 
 namespace {
 
+// bench_search_child opens the book with the same password.
 const QByteArray kPassword = QByteArrayLiteral("qmb");
 constexpr int kRuns = 7;
 
@@ -182,37 +184,19 @@ double runSeconds(const QString& program, const QStringList& args, QByteArray* o
     return seconds;
 }
 
-// The child: one content search in a process of its own, as a reader's
-// first search after start-up.
-int childSearch(const QString& root, const QByteArray& needle, const QString& path) {
-    if (path == QStringLiteral("avx2")) ParadoxCrypto::setCodePath(ParadoxCrypto::CodePath::Avx2);
-    TableSession session;
-    session.addPassword(kPassword);
-    Query query(session);
-    search::ContentSearch content(query, databaseFolder(root));
-    QElapsedTimer timer;
-    timer.start();
-    const search::ResultList hits = content.run(needle);
-    const qint64 searchNs = timer.nsecsElapsed();
-    std::printf("%d %lld %lld %lld\n", hits.size(), peakRssKb(), content.table()->heldBytes(),
-                searchNs);
-    return 0;
-}
-
-void benchFreshProcess(const QString& self, const QString& root, qint64 memoBytes) {
+void benchFreshProcess(const QString& child, const QString& root, qint64 memoBytes) {
     const QString cat = QStringLiteral("cat");
     const QStringList catArgs{databaseDir(root) + QStringLiteral("/TOC1.DB"),
                               databaseDir(root) + QStringLiteral("/TOC1.MB")};
     runSeconds(cat, catArgs);
     for (const QString& path : {QStringLiteral("best"), QStringLiteral("avx2")}) {
-        const QStringList args{QStringLiteral("--child"), root, QString::fromLatin1(kRare.toHex()),
-                               path};
+        const QStringList args{root, QString::fromLatin1(kRare.toHex()), path};
         QByteArray out;
-        runSeconds(self, args, &out);
+        runSeconds(child, args, &out);
         QList<double> ours, cats, inside;
         QList<QByteArray> fields;
         for (int run = 0; run < kRuns; ++run) {
-            ours.append(runSeconds(self, args, &out));
+            ours.append(runSeconds(child, args, &out));
             cats.append(runSeconds(cat, catArgs));
             fields = out.trimmed().split(' ');
             inside.append(fields.value(3).toLongLong() / 1e9);
@@ -222,8 +206,9 @@ void benchFreshProcess(const QString& self, const QString& root, qint64 memoByte
                     path == QStringLiteral("best") ? "fastest" : "AVX2");
         std::printf("  search %8.1f ms   cat %8.1f ms   ratio %5.2f   (target <= 1.30)\n", o * 1e3,
                     c * 1e3, o / c);
-        // The process's own start and end (loading Qt, mapping the program)
-        // are in the figure above; the search alone, timed inside it:
+        // The process's own start and end (loading Qt Core, mapping the
+        // program, handing its memory back) are in the figure above; the
+        // search alone, timed inside it:
         std::printf("  the search alone, inside the fresh process %8.1f ms   ratio %5.2f\n",
                     i * 1e3, i / c);
         std::printf(
@@ -422,11 +407,6 @@ void benchOpen(const QString& root) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 5 && std::strcmp(argv[1], "--child") == 0) {
-        QCoreApplication app(argc, argv);
-        return childSearch(QString::fromLocal8Bit(argv[2]), QByteArray::fromHex(argv[3]),
-                           QString::fromLatin1(argv[4]));
-    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
@@ -450,7 +430,9 @@ int main(int argc, char** argv) {
         "book: %d topics, %.1f MB memo text, %.1f MB of encrypted table files "
         "(written in %.1f s)\n",
         records, memoBytes / 1e6, filesBytes(book) / 1e6, build.nsecsElapsed() / 1e9);
-    benchFreshProcess(app.applicationFilePath(), book, memoBytes);
+    benchFreshProcess(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/bench_search_child"), book,
+        memoBytes);
     benchRepeated(book);
     benchTitles(root.filePath(QStringLiteral("titles")));
     benchOpen(root.filePath(QStringLiteral("page")));

@@ -61,7 +61,7 @@ QStringList readEverything(const Files& files) {
                 continue;
             try {
                 const ParadoxTable::Column column = table.column(f);
-                fuzz::check(firstError[f].isNull() && column.bytes == joined[f],
+                fuzz::check(firstError[f].isNull() && column.bytes() == joined[f],
                             "a column holds its values", firstError[f].toUtf8());
             } catch (const Error& error) {
                 fuzz::check(error.text() == firstError[f],

@@ -1,5 +1,6 @@
 #include "library/paradox_crypto.h"
 
+#include <array>
 #include <atomic>
 #include <cstring>
 
@@ -71,6 +72,23 @@ constexpr quint8 kTableC[256] = {
 
 using Transform = ParadoxCrypto::Transform;
 using CodePath = ParadoxCrypto::CodePath;
+
+// Decrypting byte x of a chunk takes it from y = C[x] - d, so the mask terms
+// B[y + b] and C[y + c] are the tables below at row b - d and c - d:
+// row k, column x holds T[C[x] + k]. Each mask of a block is then two
+// XORs of rows instead of 256 lookups.
+using ShiftedTable = std::array<std::array<quint8, 256>, 256>;
+
+constexpr ShiftedTable shiftedByC(const quint8 (&table)[256]) {
+    ShiftedTable rows{};
+    for (int k = 0; k < 256; ++k) {
+        for (int x = 0; x < 256; ++x) rows[size_t(k)][size_t(x)] = table[(kTableC[x] + k) & 255];
+    }
+    return rows;
+}
+
+alignas(64) constexpr ShiftedTable kShiftedB = shiftedByC(kTableB);
+alignas(64) constexpr ShiftedTable kShiftedC = shiftedByC(kTableC);
 
 // The transform for parameters (a, b, c, d): encrypting moves byte x to
 // y = C[x] - d and XORs it with A[x + a] ^ B[y + b] ^ C[y + c]. Built in two
@@ -235,6 +253,33 @@ void ParadoxCrypto::transformBlocks(char* data, qsizetype blockSize, qsizetype c
                                     quint32 firstNumber, bool encrypt) const {
     const qsizetype chunks = blockSize / kChunk;
     const qsizetype classes = qMin<qsizetype>(count, 256);
+    if (!encrypt) {
+        // Every transform from rows of the shifted tables (see kShiftedB).
+        const quint8 a = lowByte(m_key);
+        const quint8 b = secondByte(m_key);
+        alignas(64) quint8 rotatedA[256];
+        for (int x = 0; x < 256; ++x) rotatedA[x] = kTableA[quint8(x + a)];
+        Transform t;
+        t.encrypt = false;
+        alignas(64) quint8 base[256];
+        for (qsizetype first = 0; first < classes; ++first) {
+            const quint8 d = quint8(firstNumber + quint32(first));
+            const qsizetype members = (count - first + 255) / 256;
+            t.rotation = d;
+            const quint8* shiftedB = kShiftedB[quint8(b - d)].data();
+            for (int x = 0; x < 256; ++x) {
+                t.source[size_t(x)] = quint8(kTableC[x] - d);
+                base[x] = rotatedA[x] ^ shiftedB[x];
+            }
+            for (qsizetype i = 0; i < chunks; ++i) {
+                const quint8* shiftedC = kShiftedC[quint8(quint8(i) - d)].data();
+                for (int x = 0; x < 256; ++x) t.mask[size_t(x)] = base[x] ^ shiftedC[x];
+                char* chunk = data + first * blockSize + i * kChunk;
+                apply(chunk, chunk, members, 256 * blockSize, t);
+            }
+        }
+        return;
+    }
     for (qsizetype first = 0; first < classes; ++first) {
         const quint8 d = quint8(firstNumber + quint32(first));
         const qsizetype members = (count - first + 255) / 256;

@@ -75,8 +75,8 @@ QByteArray findMemoBeside(const QByteArray& tablePath) {
 
 }  // namespace
 
-void ParadoxTable::Data::readHeader() {
-    const char* p = db.constData();
+void ParadoxTable::Data::readHeader(const ParadoxFile& file, const QByteArray& head) {
+    const char* p = head.constData();
     const qint64 size = db.size();
     if (size < 0x58) notATable(display, QStringLiteral("the file is too short"));
     const int versionByte = quint8(p[0x39]);
@@ -174,26 +174,66 @@ void ParadoxTable::Data::readHeader() {
     if (firstBlock == 0 && numRecords != 0)
         damaged(display, QStringLiteral("records but no first block"));
 
+    readBlocks(file, head, headerSize, blockSize, fileBlocks);
     readChain(headerSize, blockSize, fileBlocks, firstBlock, lastBlock, usedBlocks, numRecords);
+}
+
+void ParadoxTable::Data::readBlocks(const ParadoxFile& file, const QByteArray& head, int headerSize,
+                                    int blockSize, int fileBlocks) {
+    // In parts side by side, each reading a run of blocks and decrypting it
+    // while it is fresh in the cache: a large table is read at the pace of
+    // several cores' copies out of the page cache. The cipher builds each of
+    // its transforms once per part instead of once per block. The bytes past
+    // the last block are read too, so that a file cut short fails here
+    // wherever it was cut.
+    const qint64 size = db.size();
+    char* const data = db.data();
+    const std::optional<ParadoxCrypto> crypto =
+        key != 0 ? std::optional<ParadoxCrypto>(key) : std::nullopt;
+    const int parts = workPartsFor(size, kBytesPerPart / 2);
+    blocksAt = headerSize;
+    blockBytes = blockSize;
+    placesPerBlock = (blockSize - 6) / recordSize;
+    const qsizetype places = qsizetype(fileBlocks) * placesPerBlock;
+    QList<int> textFields;
+    for (int f = 0; f < fields.size(); ++f) {
+        const bool text = fields[f].type == ParadoxType::Alpha;
+        textLengthAt.append(text ? textFields.size() * places : -1);
+        if (text) textFields.append(f);
+    }
+    textLengths.resize(size_t(textFields.size() * places));
+    runWorkParts(parts, [&](int part) {
+        const qint64 first = qint64(fileBlocks) * part / parts;
+        const qint64 end = qint64(fileBlocks) * (part + 1) / parts;
+        const qint64 from = part == 0 ? 0 : headerSize + first * blockSize;
+        const qint64 to = part == parts - 1 ? size : headerSize + end * blockSize;
+        // What the header's read already holds is copied, the rest read.
+        const qint64 headEnd = qBound(from, qint64(head.size()), to);
+        if (from < headEnd)
+            std::memcpy(data + from, head.constData() + from, size_t(headEnd - from));
+        if (to > headEnd) file.readAt(headEnd, data + headEnd, to - headEnd);
+        if (crypto)
+            crypto->decryptBlocks(data + headerSize + first * blockSize, blockSize, end - first,
+                                  quint32(first + 1));
+        for (qint64 b = first; b < end; ++b) {
+            const char* const block = data + headerSize + b * blockSize;
+            for (int place = 0; place < placesPerBlock; ++place) {
+                const char* const record = block + 6 + place * recordSize;
+                const qsizetype at = b * placesPerBlock + place;
+                for (const int f : textFields) {
+                    const char* const raw = record + offsets[f];
+                    textLengths[size_t(textLengthAt[f] + at)] = quint8(
+                        raw[0] == '\0' ? 0
+                                       : withoutTrailingNuls(raw, paradoxFieldWidth(fields[f])));
+                }
+            }
+        }
+    });
 }
 
 void ParadoxTable::Data::readChain(int headerSize, int blockSize, int fileBlocks, int firstBlock,
                                    int lastBlock, int usedBlocks, quint32 numRecords) {
     const int perBlock = (blockSize - 6) / recordSize;
-    // An encrypted table is decrypted whole, a run of blocks per part: the
-    // cipher then builds each of its transforms once per part instead of once
-    // per block.
-    if (key != 0) {
-        const ParadoxCrypto crypto(key);
-        char* const data = db.data() + headerSize;
-        const int parts = workPartsFor(qint64(fileBlocks) * blockSize);
-        runWorkParts(parts, [&](int part) {
-            const qint64 first = qint64(fileBlocks) * part / parts;
-            const qint64 end = qint64(fileBlocks) * (part + 1) / parts;
-            crypto.decryptBlocks(data + first * blockSize, blockSize, end - first,
-                                 quint32(first + 1));
-        });
-    }
     const char* blocks = db.constData() + headerSize;
     std::vector<bool> visited(size_t(fileBlocks) + 1, false);
 
@@ -293,18 +333,14 @@ ParadoxTable::ParadoxTable(const QByteArray& path, const QString& displayPath,
     ParadoxFile file;
     if (!file.open(path, d->display))
         throw Error(QStringLiteral("Cannot open table %1").arg(d->display));
-    // Read in parts side by side: a large table is read at the pace of
-    // several cores' copies out of the page cache.
-    d->db = QByteArray(qsizetype(file.size()), Qt::Uninitialized);
-    const qint64 size = file.size();
-    char* const data = d->db.data();
-    const int parts = workPartsFor(size);
-    runWorkParts(parts, [&](int part) {
-        const qint64 start = size * part / parts;
-        const qint64 end = size * (part + 1) / parts;
-        file.readAt(start, data + start, end - start);
-    });
-    d->readHeader();
+    // The header first (it is never longer than 64 KB), then, once it has
+    // been checked, the blocks it describes. The header goes through a
+    // buffer of its own: the block's pages are first touched by the parts,
+    // side by side.
+    d->db = LargeBlock(qsizetype(file.size()));
+    QByteArray head(qMin(file.size(), qint64(64 * 1024)), Qt::Uninitialized);
+    file.readAt(0, head.data(), head.size());
+    d->readHeader(file, head);
     d->openMemo(path, memoPath);
 }
 

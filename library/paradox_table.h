@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "library/large_block.h"
 #include "library/paradox_types.h"
 
 namespace library {
@@ -59,13 +60,15 @@ public:
 
     // One blob field's values of every record, one after another in one block.
     struct Column {
-        QByteArray bytes;
-        // Where each record's value ends in `bytes`; it starts where the one
+        // The values, shared by the copies of the column.
+        std::shared_ptr<const LargeBlock> block;
+        // Where each record's value ends in bytes(); it starts where the one
         // before ends.
         std::vector<qsizetype> ends;
+        QByteArrayView bytes() const { return block ? block->view() : QByteArrayView(); }
         QByteArrayView at(int record) const {
             const qsizetype start = record == 0 ? 0 : ends[size_t(record) - 1];
-            return QByteArrayView(bytes).sliced(start, ends[size_t(record)] - start);
+            return bytes().sliced(start, ends[size_t(record)] - start);
         }
     };
     // Sees a value just read, while it is still in the processor's cache.

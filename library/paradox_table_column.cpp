@@ -1,7 +1,5 @@
 // ParadoxTable::column: one field of every record in one pass, apart from
 // the record-by-record reading of paradox_table.cpp.
-#include <sys/mman.h>
-
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -15,7 +13,15 @@ namespace library {
 
 using paradox_detail::u16At;
 using paradox_detail::u32At;
-using paradox_detail::withoutTrailingNuls;
+
+namespace {
+
+// Pieces of a blob column for each thread: enough to share the work out
+// evenly, few enough that the reads past the end of each piece (the rest of
+// its last window) stay a small part of the whole.
+constexpr qint64 kPiecesPerThread = 4;
+
+}  // namespace
 
 ParadoxTable::Column ParadoxTable::column(int field, const ValueVisitor& visit) const {
     Q_ASSERT(field >= 0 && field < d->fields.size());
@@ -24,24 +30,20 @@ ParadoxTable::Column ParadoxTable::column(int field, const ValueVisitor& visit) 
     column.ends.resize(size_t(count));
     const int width = paradoxFieldWidth(d->fields[field]);
     if (d->fields[field].type == ParadoxType::Alpha) {
-        // Text kept in the records: measured in parts, then copied in parts,
-        // each part a run of records that lie together in the table.
-        const int parts = workPartsFor(qint64(count) * width);
+        // Text kept in the records: copied in parts, each a run of records
+        // that lie together in the table. The records are scattered over the
+        // table, so the parts are smaller than for a read in one run.
+        const int parts = workPartsFor(qint64(count) * width, kScatteredBytesPerPart);
         const auto partRecords = [&](int part) {
             return std::pair(int(qint64(count) * part / parts),
                              int(qint64(count) * (part + 1) / parts));
         };
-        runWorkParts(parts, [&](int part) {
-            const auto [first, end] = partRecords(part);
-            for (int r = first; r < end; ++r) {
-                const char* raw = d->recordAt[r] + d->offsets[field];
-                column.ends[size_t(r)] = raw[0] == '\0' ? 0 : withoutTrailingNuls(raw, width);
-            }
-        });
+        // The lengths were measured as the table was read.
+        for (int r = 0; r < count; ++r) column.ends[size_t(r)] = d->textLength(r, field);
         qsizetype total = 0;
         for (qsizetype& end : column.ends) end = total += end;
-        column.bytes = QByteArray(total, Qt::Uninitialized);
-        char* const out = column.bytes.data();
+        auto block = std::make_shared<LargeBlock>(total);
+        char* const out = block->data();
         runWorkParts(parts, [&](int part) {
             const auto [first, end] = partRecords(part);
             for (int r = first; r < end; ++r) {
@@ -51,16 +53,22 @@ ParadoxTable::Column ParadoxTable::column(int field, const ValueVisitor& visit) 
                 if (visit) visit(r, QByteArrayView(out + start, length));
             }
         });
+        column.block = std::move(block);
         return column;
     }
     if (!isParadoxBlobType(d->fields[field].type)) {
         // Values of fixed width: few, and small.
+        QByteArray values;
         for (int r = 0; r < count; ++r) {
-            const qsizetype start = column.bytes.size();
-            column.bytes += value(r, field).bytes;
-            column.ends[size_t(r)] = column.bytes.size();
-            if (visit) visit(r, QByteArrayView(column.bytes).sliced(start));
+            const qsizetype start = values.size();
+            values += value(r, field).bytes;
+            column.ends[size_t(r)] = values.size();
+            if (visit) visit(r, QByteArrayView(values).sliced(start));
         }
+        auto block = std::make_shared<LargeBlock>(values.size());
+        if (!values.isEmpty())
+            std::memcpy(block->data(), values.constData(), size_t(values.size()));
+        column.block = std::move(block);
         return column;
     }
     const int leader = paradoxFieldWidth(d->fields[field]) - 10;
@@ -74,17 +82,18 @@ ParadoxTable::Column ParadoxTable::column(int field, const ValueVisitor& visit) 
         if (length <= quint32(leader) || qint64(length) <= memoSize) total += length;
         column.ends[size_t(r)] = qsizetype(total);
     }
-    column.bytes = QByteArray(qsizetype(total), Qt::Uninitialized);
-    char* const out = column.bytes.data();
-    // Large pages spare the first touch of every small one: the scan writes
-    // the whole block once.
-    constexpr quintptr kLargePage = 2 * 1024 * 1024;
-    const quintptr from = (quintptr(out) + kLargePage - 1) & ~(kLargePage - 1);
-    const quintptr to = (quintptr(out) + quintptr(total)) & ~(kLargePage - 1);
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    // Of huge pages when large: the parts write the whole block once, each
+    // clearing the pages of its own runs as it first writes them.
+    auto block = std::make_shared<LargeBlock>(qsizetype(total));
+    char* const out = block->data();
 
-    // Parts of about equal bytes, each a run of records.
-    const int parts = workPartsFor(total);
+    // Pieces of about equal bytes, each a run of records, a few for each
+    // thread, which takes the next one free when done: a thread that the
+    // rest of the system slows down does less. Each thread reads through a
+    // window of its own.
+    const int threads = workPartsFor(total);
+    const int parts =
+        threads == 1 ? 1 : int(qMin<qint64>(count, qint64(threads) * kPiecesPerThread));
     std::vector<int> partStart(size_t(parts) + 1, count);
     partStart[0] = 0;
     for (int part = 1, r = 0; part < parts; ++part) {
@@ -92,11 +101,12 @@ ParadoxTable::Column ParadoxTable::column(int field, const ValueVisitor& visit) 
         while (r < count && column.ends[size_t(r)] <= wanted) ++r;
         partStart[size_t(part)] = r;
     }
-    // The first record of each part that could not be read, and why.
+    // The first record of each piece that could not be read, and why.
     std::vector<int> failedAt(size_t(parts), count);
     std::vector<QString> failure(static_cast<size_t>(parts));
-    runWorkParts(parts, [&](int part) {
-        ParadoxMemoFile::Window window;
+    std::vector<ParadoxMemoFile::Window> windows(static_cast<size_t>(threads));
+    runWorkPieces(parts, threads, [&](int part, int thread) {
+        ParadoxMemoFile::Window& window = windows[size_t(thread)];
         for (int r = partStart[size_t(part)]; r < partStart[size_t(part) + 1]; ++r) {
             const char* tail = d->recordAt[r] + d->offsets[field] + leader;
             const quint32 length = u32At(tail + 4);
@@ -132,6 +142,7 @@ ParadoxTable::Column ParadoxTable::column(int field, const ValueVisitor& visit) 
     for (int part = 0; part < parts; ++part) {
         if (failedAt[size_t(part)] < count) throw Error(failure[size_t(part)]);
     }
+    column.block = std::move(block);
     return column;
 }
 

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstring>
 
 #include "library/library_names.h"
 #include "library/query.h"
@@ -33,7 +34,7 @@ int TableText::recordAtTitleByte(qsizetype pos, int from) const {
 
 qint64 TableText::heldBytes() const {
     qint64 total = m_titles.size() + m_filepaths.size();
-    if (m_memos) total += m_memos->bytes.size();
+    if (m_memos) total += m_memos->bytes().size();
     return total;
 }
 
@@ -78,14 +79,17 @@ std::shared_ptr<const TableText> TableText::read(library::Query& query,
     if (part == Part::TitlesAndMemos) {
         // Field by field, each in one pass, the memos in parts side by side.
         const auto titles = query.column("Title");
-        text->m_titles.reserve(titles->bytes.size() + count);
+        text->m_titles = QByteArray(titles->bytes().size() + count, Qt::Uninitialized);
+        char* out = text->m_titles.data();
         for (int record = 0; record < count; ++record) {
-            text->m_titles += titles->at(record);
-            text->m_titleEnds.append(text->m_titles.size());
-            text->m_titles += '\0';
+            const QByteArrayView title = titles->at(record);
+            std::memcpy(out, title.data(), size_t(title.size()));
+            out += title.size();
+            text->m_titleEnds.append(out - text->m_titles.constData());
+            *out++ = '\0';
         }
         auto filepaths = query.column("filepath");
-        text->m_filepaths = filepaths->bytes;
+        text->m_filepaths = filepaths->bytes().toByteArray();
         text->m_filepathEnds = filepaths->ends;
         if (test && passing) {
             std::vector<char> passed(size_t(count), 0);
