@@ -1,7 +1,6 @@
 // Start-up to the first painted window: the reader on the sample book beside
 // a bare program (QMainWindow + QTextBrowser showing the same intro page with
-// the same style sheet),
-// each started as a new process, taken in turns.
+// the same style sheet), each started as a new process, taken in turns.
 //
 //   bench_startup [runs]                            (default 30)
 //
