@@ -2,7 +2,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
-#include <QPainter>
+#include <QImage>
 #include <QPixmap>
 #include <QSignalBlocker>
 
@@ -13,15 +13,27 @@ namespace {
 constexpr int kColorRole = Qt::UserRole;
 constexpr int kGroupRole = Qt::UserRole + 1;
 constexpr int kPaletteRole = Qt::UserRole + 2;
+// The colour a system entry's swatch shows.
+constexpr int kSwatchColorRole = Qt::UserRole + 3;
 const QSize kSwatchSize(22, 11);
 
+// The colour in a one-pixel dark frame. A box makes dozens of these as the
+// window is built, so the pixels are set directly rather than painted.
 QIcon swatch(const QColor& color) {
-    QPixmap pixmap(kSwatchSize);
-    pixmap.fill(color);
-    QPainter p(&pixmap);
-    p.setPen(QColor(64, 64, 64));
-    p.drawRect(0, 0, kSwatchSize.width() - 1, kSwatchSize.height() - 1);
-    return QIcon(pixmap);
+    QImage image(kSwatchSize,
+                 color.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    image.fill(color);
+    const QRgb frame = qRgb(64, 64, 64);
+    const int right = kSwatchSize.width() - 1;
+    const int bottom = kSwatchSize.height() - 1;
+    QRgb* top = reinterpret_cast<QRgb*>(image.scanLine(0));
+    QRgb* last = reinterpret_cast<QRgb*>(image.scanLine(bottom));
+    for (int x = 0; x <= right; ++x) top[x] = last[x] = frame;
+    for (int y = 1; y < bottom; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        line[0] = line[right] = frame;
+    }
+    return QIcon(QPixmap::fromImage(std::move(image)));
 }
 
 }  // namespace
@@ -139,7 +151,14 @@ void NamedColorBox::addSystemEntry(const QString& name, QPalette::ColorGroup gro
 }
 
 void NamedColorBox::refreshSystemColors() {
-    for (int i = m_firstSystemEntry; i < count(); ++i) setItemIcon(i, swatch(colorAt(i)));
+    // Most palette events change none of the application's colours.
+    for (int i = m_firstSystemEntry; i < count(); ++i) {
+        const QColor color = colorAt(i);
+        const QVariant shown = itemData(i, kSwatchColorRole);
+        if (shown.isValid() && shown.value<QColor>() == color) continue;
+        setItemIcon(i, swatch(color));
+        setItemData(i, color, kSwatchColorRole);
+    }
 }
 
 }  // namespace app

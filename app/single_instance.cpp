@@ -1,6 +1,7 @@
 #include "app/single_instance.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -14,6 +15,16 @@
 #ifdef Q_OS_LINUX
 #include <sys/socket.h>
 #include <sys/types.h>
+#endif
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#else
+#include <QLockFile>
 #endif
 
 namespace app {
@@ -49,6 +60,84 @@ bool peerIsThisUser(qintptr descriptor) {
 
 }  // namespace
 
+// The lock that decides which instance is first, held for the whole run.
+// On Unix it is the kernel's lock on an open file: it goes with the process
+// however that ends, so only a live owner holds it, and taking it writes
+// nothing to the disk.
+class SingleInstance::Lock {
+public:
+    enum class State { Taken, HeldElsewhere, Failed };
+
+    explicit Lock(const QString& path);
+    ~Lock();
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+
+    // Takes the lock unless this object holds it already.
+    State take();
+
+private:
+#ifdef Q_OS_UNIX
+    QByteArray m_path;
+    int m_fd = -1;
+#else
+    QLockFile m_file;
+#endif
+};
+
+#ifdef Q_OS_UNIX
+
+SingleInstance::Lock::Lock(const QString& path) : m_path(QFile::encodeName(path)) {}
+
+SingleInstance::Lock::~Lock() {
+    if (m_fd < 0) return;
+    // Removed while still held: a start that opened this file meanwhile
+    // finds it gone once it gets the lock, and takes the new one instead.
+    ::unlink(m_path.constData());
+    ::close(m_fd);
+}
+
+SingleInstance::Lock::State SingleInstance::Lock::take() {
+    if (m_fd >= 0) return State::Taken;
+    // A few rounds at most: each one lost means another instance ended.
+    for (int round = 0; round < 8; ++round) {
+        const int fd = ::open(m_path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) return State::Failed;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const bool held = errno == EWOULDBLOCK;
+            ::close(fd);
+            return held ? State::HeldElsewhere : State::Failed;
+        }
+        // The owner that ended removes the file while holding it; a lock on
+        // a file that no longer has the name guards nothing.
+        struct stat opened {};
+        struct stat named {};
+        if (::fstat(fd, &opened) == 0 && ::stat(m_path.constData(), &named) == 0 &&
+            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
+            m_fd = fd;
+            return State::Taken;
+        }
+        ::close(fd);
+    }
+    return State::Failed;
+}
+
+#else
+
+SingleInstance::Lock::Lock(const QString& path) : m_file(path) {
+    // Only a dead owner makes it stale.
+    m_file.setStaleLockTime(0);
+}
+
+SingleInstance::Lock::~Lock() = default;
+
+SingleInstance::Lock::State SingleInstance::Lock::take() {
+    if (m_file.isLocked() || m_file.tryLock(0)) return State::Taken;
+    return m_file.error() == QLockFile::LockFailedError ? State::HeldElsewhere : State::Failed;
+}
+
+#endif
+
 SingleInstance::SingleInstance(QString executableFileName, QObject* parent) : QObject(parent) {
     const QString name = QFileInfo(executableFileName).fileName().toUpper() +
                          QStringLiteral("-%1").arg(TempFolder::currentUserId());
@@ -60,9 +149,7 @@ SingleInstance::SingleInstance(QString executableFileName, QObject* parent) : QO
         // Without a private folder there is no guard; the program still runs.
         return;
     }
-    m_lock = std::make_unique<QLockFile>(m_serverName + QStringLiteral(".lock"));
-    // The lock is held for the whole run: only a dead owner makes it stale.
-    m_lock->setStaleLockTime(0);
+    m_lock = std::make_unique<Lock>(m_serverName + QStringLiteral(".lock"));
 }
 
 SingleInstance::~SingleInstance() {
@@ -70,12 +157,13 @@ SingleInstance::~SingleInstance() {
     // never meets a live socket.
     delete m_server;
     m_server = nullptr;
+    m_lock.reset();
 }
 
 bool SingleInstance::tryHandOver() {
-    if (!m_lock) return false;
-    if (m_lock->isLocked() || m_lock->tryLock(0)) return false;
-    if (m_lock->error() != QLockFile::LockFailedError) return false;
+    // The first instance, or one without a usable lock: it runs, unguarded
+    // in the second case.
+    if (!m_lock || m_lock->take() != Lock::State::HeldElsewhere) return false;
 
     // Another instance holds the lock. It may still be starting, so give it a
     // moment to listen; if it never answers, this instance ends all the same.
@@ -96,8 +184,7 @@ bool SingleInstance::tryHandOver() {
 
 bool SingleInstance::listen() {
     if (m_server != nullptr) return m_server->isListening();
-    if (!m_lock) return false;
-    if (!m_lock->isLocked() && !m_lock->tryLock(0)) return false;
+    if (!m_lock || m_lock->take() != Lock::State::Taken) return false;
 
     // Holding the lock, any socket file here is a crashed instance's.
     QLocalServer::removeServer(m_serverName);

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -17,6 +16,10 @@ namespace app {
 // count as one program when their executables have the same file name,
 // whatever their folders. The first instance holds a lock file and serves a
 // local socket; a second start asks it to raise its window and ends.
+//
+// The lock alone decides which instance is first, so the first may take it
+// at once and start serving later (after its window shows): a second start
+// keeps trying to reach it for a moment.
 class SingleInstance : public QObject {
     Q_OBJECT
 
@@ -48,8 +51,10 @@ private:
     void readRequest(QLocalSocket* socket);
     void drop(QLocalSocket* socket);
 
+    class Lock;
+
     QString m_serverName;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<Lock> m_lock;
     QLocalServer* m_server = nullptr;
     // What each connected peer has sent so far.
     QHash<QLocalSocket*, QByteArray> m_received;

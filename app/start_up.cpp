@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTimer>
 
 #include "app/single_instance.h"
 #include "app/tabout.h"
@@ -13,6 +14,9 @@
 namespace app {
 
 namespace {
+
+// Within a second start's patience (SingleInstance::tryHandOver).
+constexpr int kListenAtTheLatestMs = 500;
 
 class FirstPaintWatch : public QObject {
 public:
@@ -50,10 +54,13 @@ void afterFirstPaint(QWidget* window, std::function<void()> work) {
 
 int runReader(const library::LibraryPaths& paths, const std::function<void()>& firstPainted) {
     // A second start under the same executable name hands over to the one
-    // that runs and ends without a word.
+    // that runs and ends without a word. The lock decides at once; the first
+    // instance serves the hand-over once its window is on the screen, and a
+    // second start keeps trying to reach it until then.
     SingleInstance guard(QFileInfo(QApplication::applicationFilePath()).fileName());
     if (guard.tryHandOver()) return 0;
-    guard.listen();
+    // Should the window not be painted soon (not exposed), it serves anyway.
+    QTimer::singleShot(kListenAtTheLatestMs, &guard, [&guard] { guard.listen(); });
 
     WindowLook::installFontSubstitutions();
     TMain::Environment environment;
@@ -65,8 +72,9 @@ int runReader(const library::LibraryPaths& paths, const std::function<void()>& f
     // The about box and the search pages' controls are hidden until asked
     // for, and nothing can ask before the window shows: they are made once
     // the window is on the screen, before the reader's first input is read.
-    afterFirstPaint(&main, [&main, firstPainted] {
+    afterFirstPaint(&main, [&main, &guard, firstPainted] {
         if (firstPainted) firstPainted();
+        guard.listen();
         main.buildHiddenPages();
         main.setAbout(new TAbout(&main));
     });

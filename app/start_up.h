@@ -12,9 +12,10 @@ namespace app {
 // guard, the main window shown maximised, the about box, the message loop.
 // Returns the program's exit code.
 //
-// What no one can see yet waits for the main window's first paint: the about
-// box (a hidden window) is made right after it. `firstPainted`, for
-// measurements, runs at that point, before the about box is made.
+// What no one can see yet waits for the main window's first paint: the
+// guard's local server, the search pages' controls and the about box (a
+// hidden window) are made right after it. `firstPainted`, for measurements,
+// runs at that point, before them.
 int runReader(const library::LibraryPaths& paths, const std::function<void()>& firstPainted = {});
 
 // Runs `work` once, right after `window` has been painted for the first time

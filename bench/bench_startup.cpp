@@ -1,6 +1,6 @@
 // Start-up to the first painted window: the reader on the sample book beside
-// a bare program (QMainWindow + QTextBrowser showing the same intro page),
-// each started as a new process, taken in turns.
+// a bare program (QMainWindow + QTextBrowser showing the same intro page with
+// the same style sheet), each started as a new process, taken in turns.
 //
 //   bench_startup [runs]                            (default 30)
 //
@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QMainWindow>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextBrowser>
 #include <QUrl>
@@ -41,10 +42,19 @@ int runBare(int argc, char** argv) {
     QMainWindow window;
     auto* browser = new QTextBrowser(&window);
     window.setCentralWidget(browser);
+    const std::optional<QByteArray> sheet = paths.path(library::names::kStyleSheet).resolve();
+    if (!sheet) return 1;
     QFile file(QFile::decodeName(*intro));
-    if (!file.open(QIODevice::ReadOnly)) return 1;
+    QFile sheetFile(QFile::decodeName(*sheet));
+    if (!file.open(QIODevice::ReadOnly) || !sheetFile.open(QIODevice::ReadOnly)) return 1;
+    // The text document skips an untyped linked sheet, as the intro page's
+    // is; the page gets it in place of its link, as the reader shows it.
+    QString html = QStringDecoder("GB18030")(file.readAll());
+    html.replace(QRegularExpression(QStringLiteral("<link[^>]*>")),
+                 QStringLiteral("<style>") + QStringDecoder("GB18030")(sheetFile.readAll()) +
+                     QStringLiteral("</style>"));
     browser->document()->setBaseUrl(QUrl::fromLocalFile(QFile::decodeName(*intro)));
-    browser->setHtml(QStringDecoder("GB18030")(file.readAll()));
+    browser->setHtml(html);
     app::afterFirstPaint(&window, reportPainted);
     window.showMaximized();
     return QApplication::exec();

@@ -55,11 +55,13 @@ QProcess* startChild(const QString& mode, const QString& name, QObject* parent) 
 
 // The child side of the two-process cases: "handover" starts as a second
 // instance and exits 0 when it handed over, 1 when it found itself first;
-// "serve" starts as the first instance and reports what it gets on stdout.
+// "serve" starts as the first instance and reports what it gets on stdout,
+// or exits 0 when it found another one first and handed over.
 int runChild(const QString& mode, const QString& name) {
     SingleInstance instance(name);
     if (mode == QLatin1String("handover")) return instance.tryHandOver() ? 0 : 1;
-    if (instance.tryHandOver() || !instance.listen()) return 2;
+    if (instance.tryHandOver()) return 0;
+    if (!instance.listen()) return 2;
     QObject::connect(&instance, &SingleInstance::raiseRequested, [] {
         std::fputs("raised\n", stdout);
         std::fflush(stdout);
@@ -233,6 +235,92 @@ private Q_SLOTS:
         QVERIFY(child->waitForFinished(5000));
         QCOMPARE(child->exitStatus(), QProcess::NormalExit);
         QCOMPARE(child->exitCode(), 0);
+        QTRY_COMPARE(raised.count(), 1);
+    }
+
+    // The first instance may start serving a while after it took the lock
+    // (once its window shows): a second start that comes meanwhile waits for
+    // it and hands over.
+    void secondStartWaitsForTheFirstToServe() {
+        const QString name = uniqueName("late");
+        SingleInstance first(name);
+        QSignalSpy raised(&first, &SingleInstance::raiseRequested);
+        QVERIFY(!first.tryHandOver());
+
+        QProcess* child = startChild(QStringLiteral("handover"), name, this);
+        QVERIFY(child->waitForStarted(5000));
+        QTest::qWait(300);
+        QCOMPARE(child->state(), QProcess::Running);
+        QVERIFY(first.listen());
+        QVERIFY(child->waitForFinished(5000));
+        QCOMPARE(child->exitCode(), 0);
+        QTRY_COMPARE(raised.count(), 1);
+    }
+
+    // Starts at the same moment: exactly one is first and serves, every other
+    // one hands over to it and ends.
+    void simultaneousStartsLeaveOne() {
+        const QString name = uniqueName("race");
+        constexpr int kStarts = 4;
+        QList<QProcess*> children;
+        for (int i = 0; i < kStarts; ++i)
+            children.append(startChild(QStringLiteral("serve"), name, this));
+        QProcess* server = nullptr;
+        int handedOver = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                handedOver = 0;
+                for (QProcess* child : children) {
+                    if (child->state() == QProcess::NotRunning && child->exitCode() == 0 &&
+                        child->exitStatus() == QProcess::NormalExit)
+                        ++handedOver;
+                }
+                return handedOver == kStarts - 1;
+            }(),
+            10000);
+        for (QProcess* child : children) {
+            if (child->state() != QProcess::NotRunning) {
+                QVERIFY(server == nullptr);
+                server = child;
+            }
+        }
+        QVERIFY(server != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(server->canReadLine(), 5000);
+        QCOMPARE(server->readLine(), QByteArray("listening\n"));
+        for (int i = 0; i < kStarts - 1; ++i) {
+            QTRY_VERIFY_WITH_TIMEOUT(server->canReadLine(), 5000);
+            QCOMPARE(server->readLine(), QByteArray("raised\n"));
+        }
+        server->kill();
+        QVERIFY(server->waitForFinished(5000));
+        // The next start is first again, and clears what the killed one left.
+        SingleInstance next(name);
+        QVERIFY(!next.tryHandOver());
+        QVERIFY(next.listen());
+    }
+
+    // A lock file that nobody holds, whatever it says (an older run's), does
+    // not keep the next start from being first.
+    void leftoverLockFileDoesNotBlock_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("a dead process's entry") << QByteArray("999999\nquillmere\nhost\n");
+    }
+
+    void leftoverLockFileDoesNotBlock() {
+        QFETCH(QByteArray, content);
+        const QString name = uniqueName("lockfile");
+        SingleInstance first(name);
+        QFile lock(first.serverName() + QStringLiteral(".lock"));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(content);
+        lock.close();
+
+        QSignalSpy raised(&first, &SingleInstance::raiseRequested);
+        QVERIFY(!first.tryHandOver());
+        QVERIFY(first.listen());
+        SingleInstance second(name);
+        QVERIFY(second.tryHandOver());
         QTRY_COMPARE(raised.count(), 1);
     }
 
