@@ -36,9 +36,12 @@ constexpr char kRequest[] = "RAISE\n";
 constexpr qsizetype kRequestSize = sizeof kRequest - 1;
 
 // How long a peer may take to send the request, and how long a second start
-// waits for the first instance before it ends anyway.
+// waits for the first instance before it ends anyway. The first serves only
+// once its window shows, which a start from a cold disk can take seconds to
+// reach; the wait is spent only while the first holds the lock and is not
+// serving yet.
 constexpr int kRequestTimeoutMs = 2000;
-constexpr int kHandOverTimeoutMs = 1000;
+constexpr int kHandOverTimeoutMs = 5000;
 // Connections served at the same time; more are dropped.
 constexpr int kMaxClients = 4;
 
