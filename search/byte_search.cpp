@@ -84,32 +84,6 @@ __attribute__((target("avx2"), always_inline)) inline quint32 leadBits(__m256i b
     return quint32(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(shifted, top), top)));
 }
 
-constexpr quint64 kEvenBits = 0x5555555555555555ull;
-
-// Which of 64 positions follow a lead byte that begins a character, given
-// the lead-range bytes among them and whether the first one does (`carry`,
-// set to the answer for the position after the last on return). Such a
-// position is the second half of a character when it is a trail byte. In a
-// run of lead-range bytes the answer alternates from the run's start, so a
-// run starting at an even position marks its odd positions up to one past
-// its end, and the other way round; one addition finds the runs that start
-// at even positions, as the carry ripples through each of them. The answer
-// is worked out as if the first position did not follow a lead byte, and a
-// carry then flips the first run: so the carry from block to block costs two
-// instructions, and blocks can be worked on side by side.
-inline quint64 followsLead(quint64 lead, bool& carry) {
-    const quint64 starts = lead & ~(lead << 1);
-    const quint64 evenStarts = starts & kEvenBits;
-    // Bits s..e of each run [s, e) that starts at an even s, less s itself.
-    const quint64 evenRuns = ((lead + evenStarts) ^ lead) & ~evenStarts;
-    quint64 follows = (evenRuns & ~kEvenBits) | ((lead << 1) & ~evenRuns & kEvenBits);
-    const bool out = (lead >> 63) != 0 && (follows >> 63) == 0;
-    // The first run, with the position after it: bits 0..e.
-    follows ^= ((lead + 1) ^ lead) & (quint64(0) - quint64(carry));
-    carry = out != (carry && lead == ~quint64(0));
-    return follows;
-}
-
 // One scan of a text for a needle where a character begins, 64 positions a
 // step: the needle's first and last byte are compared at their offsets and
 // only positions where both agree go on. Among those, the rest of the needle
@@ -199,7 +173,7 @@ private:
         for (; i + m_n - 1 + 64 <= m_size; i += 64) {
             const Block block = load(i);
             quint64 hits = candidatesOf(block);
-            if (m_checkStart) hits &= ~followsLead(leadsOf(block), carry);
+            if (m_checkStart) hits &= ~ByteSearch::followsLead(leadsOf(block), carry);
             if (hits == 0) continue;
             m_carryAt = i + 64;
             m_carry = carry;
@@ -275,7 +249,7 @@ private:
         }
         if (m_checkStart) {
             bool carry = carryAt(i);
-            const quint64 follows = followsLead(leadsOf(block), carry);
+            const quint64 follows = ByteSearch::followsLead(leadsOf(block), carry);
             hits &= ~follows;
             m_carryAt = i + width;
             m_carry = width == 64 ? carry : (follows >> width & 1) != 0;

@@ -49,6 +49,8 @@ private:
     // view, when the anchor text is set.
     QList<QByteArrayView> m_body;
     QByteArrayView m_anchor;
+    // How many characters of m_body the anchor text is.
+    qsizetype m_anchorChars = 0;
     ByteSearch m_search;
 };
 

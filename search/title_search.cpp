@@ -29,32 +29,43 @@ bool endsWithLoneLead(QByteArrayView needle) {
 #ifdef QM_X86_TITLES
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 
-// ByteSearch::isCharStart for a hit in a title, from one load of the 32
-// bytes before it: Chinese titles are lead-range bytes from their start, so
-// the general walk back would read every byte of the title for each hit.
-// The NUL before a title cannot lead a character, so the run of lead bytes
-// never reaches into the title before.
-__attribute__((target("avx2"), always_inline)) inline bool startsCharacter(QByteArrayView all,
-                                                                           qsizetype start,
-                                                                           qsizetype pos) {
-    if (pos < 32) return ByteSearch::isCharStart(all, start, pos);
-    const __m256i x = _mm256_xor_si256(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(all.data() + pos - 32)),
-        _mm256_set1_epi8(char(0x80)));
-    // Lead bytes 0x81..0xFE are 1..126 once the top bit is flipped.
-    const __m256i lead = _mm256_andnot_si256(_mm256_cmpgt_epi8(x, _mm256_set1_epi8(126)),
-                                             _mm256_cmpgt_epi8(x, _mm256_setzero_si256()));
-    const unsigned other = ~unsigned(_mm256_movemask_epi8(lead));
-    if (other == 0) return ByteSearch::isCharStart(all, start, pos);
-    if (__builtin_clz(other) % 2 == 0) return true;
-    return !library::Gbk::isTrailByte(uchar(all[pos]));
+// Lead-range bytes (0x81..0xFE) of 32 bytes, one bit each.
+__attribute__((target("avx2"), always_inline)) inline quint32 leadBits(__m256i bytes) {
+    const __m256i shifted = _mm256_sub_epi8(bytes, _mm256_set1_epi8(char(0x81)));
+    const __m256i top = _mm256_set1_epi8(0x7D);
+    return quint32(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(shifted, top), top)));
 }
 
-// One pass over all titles for the needle, 32 positions a step, without
+__attribute__((target("avx2"), always_inline)) inline quint64 bitsOf(__m256i low, __m256i high) {
+    return quint32(_mm256_movemask_epi8(low)) | quint64(quint32(_mm256_movemask_epi8(high))) << 32;
+}
+
+// Whether position i of the titles follows a lead byte that begins a
+// character: the lead-range bytes right before it pair off from the last
+// byte that is none (a NUL ends every title, so the walk stays short).
+__attribute__((target("avx2"))) bool followsLeadAt(const char* text, qsizetype i) {
+    qsizetype q = i - 1;
+    if (i >= 64) {
+        const quint64 other =
+            ~(leadBits(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i - 64))) |
+              quint64(leadBits(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i - 32))))
+                  << 32);
+        if (other != 0) return __builtin_clzll(other) % 2 == 1;
+        q = i - 65;
+    }
+    while (q >= 0 && library::Gbk::isLeadByte(uchar(text[q]))) --q;
+    return (i - 1 - q) % 2 == 1;
+}
+
+// One pass over all titles for the needle, 64 positions a step, without
 // starting a new search per title: a common text hits most titles, and the
-// set-up of a search per hit would cost more than the scan. Candidates in a
-// title that already hit are passed over. `accept` decides a candidate at a
-// character start, given its record and its place in the title.
+// set-up of a search per hit would cost more than the scan. Each block gets
+// its candidates (the needle's first and last byte at their offsets), its
+// character starts (ByteSearch::followsLead, carried from block to block)
+// and the NUL bytes that end titles, whose count before a hit is its record.
+// Candidates in a title that already hit are passed over. `accept` decides a
+// candidate at a character start, given its record and its place in the
+// title.
 template <typename Accept>
 __attribute__((target("avx2"))) void scanTitlesAvx2(const TableText& table, QByteArrayView needle,
                                                     Accept accept, QList<int>& hits) {
@@ -64,74 +75,83 @@ __attribute__((target("avx2"))) void scanTitlesAvx2(const TableText& table, QByt
     const qsizetype n = needle.size();
     const int records = table.recordCount();
     const bool loneLead = endsWithLoneLead(needle);
+    // A first byte that cannot be a trail byte begins a character wherever it is.
+    const bool checkStart = library::Gbk::isTrailByte(uchar(needle[0]));
     const __m256i first = _mm256_set1_epi8(needle[0]);
     const __m256i last = _mm256_set1_epi8(needle[n - 1]);
-    qsizetype next = 0;
-    int record = 0;
-    qsizetype i = 0;
-    bool block = true;
-    while (true) {
-        // Two steps at once while neither holds a candidate: a rare text
-        // passes most of the titles this way.
-        if (block && i + n - 1 + 64 <= size) {
-            const __m256i m0 = _mm256_and_si256(
-                _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i)),
-                                  first),
-                _mm256_cmpeq_epi8(
-                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + n - 1)), last));
-            const __m256i m1 = _mm256_and_si256(
-                _mm256_cmpeq_epi8(
-                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + 32)), first),
-                _mm256_cmpeq_epi8(
-                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + 32 + n - 1)),
-                    last));
-            const __m256i both = _mm256_or_si256(m0, m1);
-            if (_mm256_testz_si256(both, both)) {
-                i += 64;
-                continue;
-            }
-        }
-        unsigned mask;
-        if (block && i + n - 1 + 32 <= size) {
-            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
-            const __m256i b =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + n - 1));
-            mask = unsigned(_mm256_movemask_epi8(
-                _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
+    const __m256i zero = _mm256_setzero_si256();
+    // The character starts and the record are carried from one block with
+    // candidates to the next; a block without any is passed over, and the
+    // next with some finds them again from the bytes before it.
+    bool carry = false;
+    qsizetype carryAt = 0;
+    int record = 0;  // of the byte at recordAt
+    qsizetype recordAt = 0;
+    int lastHit = -1;
+    for (qsizetype i = 0; i + n <= size; i += 64) {
+        __m256i a0, a1, b0, b1;
+        quint64 inside = ~quint64(0);
+        alignas(32) char head[64];
+        alignas(32) char rest[64];
+        if (i + n - 1 + 64 <= size) {
+            a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
+            a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + 32));
+            b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + n - 1));
+            b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + n - 1 + 32));
+            const __m256i any = _mm256_or_si256(
+                _mm256_and_si256(_mm256_cmpeq_epi8(a0, first), _mm256_cmpeq_epi8(b0, last)),
+                _mm256_and_si256(_mm256_cmpeq_epi8(a1, first), _mm256_cmpeq_epi8(b1, last)));
+            if (_mm256_testz_si256(any, any)) continue;
         } else {
-            // The last bytes, one at a time.
-            block = false;
-            if (i + n > size) return;
-            mask = text[i] == needle[0] && text[i + n - 1] == needle[n - 1] ? 1u : 0u;
+            // The last positions, from copies padded with NUL bytes.
+            const qsizetype left = size - n + 1 - i;
+            std::memset(head, 0, sizeof head);
+            std::memset(rest, 0, sizeof rest);
+            std::memcpy(head, text + i, size_t(qMin<qsizetype>(64, size - i)));
+            std::memcpy(rest, text + i + n - 1, size_t(left));
+            a0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(head));
+            a1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(head + 32));
+            b0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(rest));
+            b1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(rest + 32));
+            inside = ~quint64(0) >> (64 - left);
         }
-        const qsizetype width = block ? 32 : 1;
-        if (next > i) mask &= next - i >= 32 ? 0u : ~0u << (next - i);
-        while (mask != 0) {
-            const qsizetype pos = i + __builtin_ctz(mask);
-            mask &= mask - 1;
+        if (recordAt != i) {
+            record = table.recordAtTitleByte(i, record);
+            recordAt = i;
+        }
+        if (checkStart && carryAt != i) carry = followsLeadAt(text, i);
+        quint64 found =
+            bitsOf(_mm256_and_si256(_mm256_cmpeq_epi8(a0, first), _mm256_cmpeq_epi8(b0, last)),
+                   _mm256_and_si256(_mm256_cmpeq_epi8(a1, first), _mm256_cmpeq_epi8(b1, last))) &
+            inside;
+        const quint64 ends = bitsOf(_mm256_cmpeq_epi8(a0, zero), _mm256_cmpeq_epi8(a1, zero));
+        if (checkStart) {
+            const quint64 follows =
+                ByteSearch::followsLead(leadBits(a0) | quint64(leadBits(a1)) << 32, carry);
+            found &= ~follows;
+            carryAt = i + 64;
+        }
+        for (; found != 0; found &= found - 1) {
+            const int bit = __builtin_ctzll(found);
+            const qsizetype pos = i + bit;
+            int hit = record + __builtin_popcountll(ends & ((quint64(1) << bit) - 1));
+            if (hit == lastHit) continue;
             if (n > 2 && std::memcmp(text + pos + 1, needle.data() + 1, size_t(n - 2)) != 0)
                 continue;
-            // The next hit is mostly in one of the next few titles.
-            qsizetype after = table.titleStart(record + 1);
-            for (int step = 0; after <= pos; ++step) {
-                if (step == 4) {
-                    record = table.recordAtTitleByte(pos, record);
-                    after = table.titleStart(record + 1);
-                    break;
-                }
-                after = table.titleStart(++record + 1);
-            }
-            const qsizetype start = table.titleStart(record);
-            if (!startsCharacter(all, start, pos)) continue;
             if (loneLead && pos + n < size && library::Gbk::isTrailByte(uchar(text[pos + n])))
                 continue;
-            if (!accept(record, pos - start)) continue;
-            hits.append(record);
-            if (record + 1 >= records) return;
-            next = after;
-            mask &= next - i >= 32 ? 0u : ~0u << (next - i);
+            // A NUL inside a title would count as the end of one: then the
+            // record is looked up by its place.
+            if (hit >= records || table.titleStart(hit) > pos || table.titleStart(hit + 1) <= pos) {
+                hit = table.recordAtTitleByte(pos, qMax(lastHit, 0));
+                if (hit == lastHit) continue;
+            }
+            if (!accept(hit, pos - table.titleStart(hit))) continue;
+            hits.append(hit);
+            lastHit = hit;
         }
-        i = qMax(i + width, next);
+        record += __builtin_popcountll(ends);
+        recordAt = i + 64;
     }
 }
 #endif

@@ -132,6 +132,7 @@ private Q_SLOTS:
     void blockEdges();
     void longTextsAgreeWithCharacterWalk();
     void findBytesAgreesWithIndexOf();
+    void followsLeadAgreesWithWalk();
     void like_data();
     void like();
     void likeAgreesWithStatement();
@@ -208,8 +209,13 @@ void TestByteSearch::blockEdges_data() {
         QTest::newRow(qPrintable(QStringLiteral("trap after 的 x %1").arg(at)))
             << de.repeated(at) + "x" + trap << trap << 0 << QList<qsizetype>{2 * at + 1};
         QTest::newRow(qPrintable(QStringLiteral("3 bytes at %1 after ASCII").arg(at)))
-            << QByteArray(at, 'a') + "\xD6\xD0" "a" << QByteArray("\xD6\xD0" "a") << 0
-            << QList<qsizetype>{at};
+            << QByteArray(at, 'a') +
+                   "\xD6\xD0"
+                   "a"
+            << QByteArray(
+                   "\xD6\xD0"
+                   "a")
+            << 0 << QList<qsizetype>{at};
     }
     for (const int size : {63, 64, 65, 66, 127, 128, 129, 200}) {
         // 的 after an odd run of lead bytes is its bytes read across.
@@ -235,9 +241,11 @@ void TestByteSearch::blockEdges_data() {
     for (qsizetype p = 0; p <= 296; p += 2) everyOther.append(p);
     QTest::newRow("lead byte repeated")
         << QByteArray(301, '\xD6') << QByteArray(4, '\xD6') << 0 << everyOther;
-    QTest::newRow("lead byte repeated, from an odd start")
-        << "a" + QByteArray(150, '\xD6') + "a" << QByteArray("\xD6\xD6" "a") << 99
-        << QList<qsizetype>{149};
+    QTest::newRow("lead byte repeated, from an odd start") << "a" + QByteArray(150, '\xD6') + "a"
+                                                           << QByteArray(
+                                                                  "\xD6\xD6"
+                                                                  "a")
+                                                           << 99 << QList<qsizetype>{149};
     // Many candidates in a row: the scan works out every block.
     QTest::newRow("misaligned candidates in every block, hit far on")
         << de.repeated(2000) + "a" + trap + de.repeated(100) << trap << 0 << QList<qsizetype>{4001};
@@ -292,6 +300,30 @@ void TestByteSearch::findBytesAgreesWithIndexOf() {
         const ByteSearch search(needle);
         for (qsizetype from = 0; from < text.size(); from += rng.bounded(1, 40))
             QCOMPARE(search.findBytes(buffer.view(), from), text.indexOf(needle, from));
+    }
+}
+
+void TestByteSearch::followsLeadAgreesWithWalk() {
+    // The 64 positions at once against one position after the other: a
+    // position follows a lead byte that begins a character when the byte
+    // before it is lead-range and does not itself follow one. Lead bytes of
+    // every density, a block all of lead bytes, with and without a carry in.
+    QRandomGenerator rng(64);
+    for (int round = 0; round < 20000; ++round) {
+        const int percent = QList<int>{0, 50, 90, 98, 100}[round % 5];
+        quint64 lead = 0;
+        for (int bit = 0; bit < 64; ++bit)
+            if (int(rng.bounded(100)) < percent) lead |= quint64(1) << bit;
+        const bool carryIn = round % 2 == 1;
+        quint64 expected = 0;
+        bool follows = carryIn;
+        for (int bit = 0; bit < 64; ++bit) {
+            if (follows) expected |= quint64(1) << bit;
+            follows = (lead >> bit & 1) != 0 && !follows;
+        }
+        bool carry = carryIn;
+        QCOMPARE(ByteSearch::followsLead(lead, carry), expected);
+        QCOMPARE(carry, follows);
     }
 }
 
