@@ -1,5 +1,6 @@
 #include "search/title_search.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "library/gbk.h"
@@ -63,11 +64,13 @@ __attribute__((target("avx2"))) bool followsLeadAt(const char* text, qsizetype i
 // its candidates (the needle's first and last byte at their offsets), its
 // character starts (ByteSearch::followsLead, carried from block to block)
 // and the NUL bytes that end titles, whose count before a hit is its record.
-// Candidates in a title that already hit are passed over. `accept` decides a
-// candidate at a character start, given its record and its place in the
-// title.
-template <typename Accept>
-__attribute__((target("avx2"))) void scanTitlesAvx2(const TableText& table, QByteArrayView needle,
+// Candidates in a title that already hit are passed over, and so are those
+// with fewer than `minimumAfter` bytes after them in the title. `accept`
+// decides a candidate at a character start, given its record and its place
+// in the title.
+template <bool kEveryHit, typename Accept>
+__attribute__((target("avx2"))) void scanTitlesAvx2(const TableText& table, bool nulEndsTitles,
+                                                    QByteArrayView needle, qsizetype minimumAfter,
                                                     Accept accept, QList<int>& hits) {
     const QByteArrayView all = table.titleBytes();
     const char* text = all.data();
@@ -88,12 +91,17 @@ __attribute__((target("avx2"))) void scanTitlesAvx2(const TableText& table, QByt
     int record = 0;  // of the byte at recordAt
     qsizetype recordAt = 0;
     int lastHit = -1;
+    // Room for every record, written without a check per hit.
+    const qsizetype already = hits.size();
+    hits.resize(already + records);
+    int* out = hits.data() + already;
     for (qsizetype i = 0; i + n <= size; i += 64) {
         __m256i a0, a1, b0, b1;
+        const char* after;  // the byte after the needle for each position
         quint64 inside = ~quint64(0);
         alignas(32) char head[64];
-        alignas(32) char rest[64];
-        if (i + n - 1 + 64 <= size) {
+        alignas(32) char rest[128];
+        if (i + n + 64 <= size) {
             a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
             a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + 32));
             b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + n - 1));
@@ -102,6 +110,7 @@ __attribute__((target("avx2"))) void scanTitlesAvx2(const TableText& table, QByt
                 _mm256_and_si256(_mm256_cmpeq_epi8(a0, first), _mm256_cmpeq_epi8(b0, last)),
                 _mm256_and_si256(_mm256_cmpeq_epi8(a1, first), _mm256_cmpeq_epi8(b1, last)));
             if (_mm256_testz_si256(any, any)) continue;
+            after = text + i + n;
         } else {
             // The last positions, from copies padded with NUL bytes.
             const qsizetype left = size - n + 1 - i;
@@ -114,6 +123,7 @@ __attribute__((target("avx2"))) void scanTitlesAvx2(const TableText& table, QByt
             b0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(rest));
             b1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(rest + 32));
             inside = ~quint64(0) >> (64 - left);
+            after = rest + 1;
         }
         if (recordAt != i) {
             record = table.recordAtTitleByte(i, record);
@@ -126,33 +136,62 @@ __attribute__((target("avx2"))) void scanTitlesAvx2(const TableText& table, QByt
             inside;
         const quint64 ends = bitsOf(_mm256_cmpeq_epi8(a0, zero), _mm256_cmpeq_epi8(a1, zero));
         if (checkStart) {
-            const quint64 follows =
-                ByteSearch::followsLead(leadBits(a0) | quint64(leadBits(a1)) << 32, carry);
-            found &= ~follows;
+            found &= ~ByteSearch::followsLead(leadBits(a0) | quint64(leadBits(a1)) << 32, carry);
             carryAt = i + 64;
         }
-        for (; found != 0; found &= found - 1) {
-            const int bit = __builtin_ctzll(found);
-            const qsizetype pos = i + bit;
-            int hit = record + __builtin_popcountll(ends & ((quint64(1) << bit) - 1));
-            if (hit == lastHit) continue;
-            if (n > 2 && std::memcmp(text + pos + 1, needle.data() + 1, size_t(n - 2)) != 0)
-                continue;
-            if (loneLead && pos + n < size && library::Gbk::isTrailByte(uchar(text[pos + n])))
-                continue;
-            // A NUL inside a title would count as the end of one: then the
-            // record is looked up by its place.
-            if (hit >= records || table.titleStart(hit) > pos || table.titleStart(hit + 1) <= pos) {
-                hit = table.recordAtTitleByte(pos, qMax(lastHit, 0));
-                if (hit == lastHit) continue;
+        if (minimumAfter > 0) {
+            // A title that ends right after the needle holds no match.
+            found &= ~bitsOf(
+                _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(after)),
+                                  zero),
+                _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(after + 32)),
+                                  zero));
+        }
+        if (n > 2 || loneLead) {
+            // The rest of the needle, and that it does not end inside a character.
+            for (quint64 rest = found; rest != 0; rest &= rest - 1) {
+                const int bit = __builtin_ctzll(rest);
+                const qsizetype pos = i + bit;
+                if ((n > 2 && std::memcmp(text + pos + 1, needle.data() + 1, size_t(n - 2)) != 0) ||
+                    (loneLead && pos + n < size && library::Gbk::isTrailByte(uchar(text[pos + n]))))
+                    found &= ~(quint64(1) << bit);
             }
-            if (!accept(hit, pos - table.titleStart(hit))) continue;
-            hits.append(hit);
-            lastHit = hit;
+        }
+        if (kEveryHit && nulEndsTitles) {
+            // Every candidate left is a hit: keep the first of each title,
+            // the lowest between two NULs. Adding a title's hits to its
+            // bytes (all ones between the NULs) carries the lowest one's bit
+            // away and leaves the others standing.
+            const quint64 bytes = ~ends;
+            found &= (bytes + found) ^ bytes;
+            // The title the block begins in may have had its hit.
+            if (record == lastHit) found &= ~((ends & (quint64(0) - ends)) - 1);
+            const int* const was = out;
+            for (; found != 0; found &= found - 1)
+                *out++ = record + __builtin_popcountll(ends & ((found & (quint64(0) - found)) - 1));
+            if (out != was) lastHit = out[-1];
+        } else {
+            for (; found != 0; found &= found - 1) {
+                const int bit = __builtin_ctzll(found);
+                const qsizetype pos = i + bit;
+                int hit = record + __builtin_popcountll(ends & ((quint64(1) << bit) - 1));
+                if (hit == lastHit) continue;
+                // A NUL inside a title would count as the end of one: then the
+                // record is looked up by its place.
+                if (!nulEndsTitles && (hit >= records || table.titleStart(hit) > pos ||
+                                       table.titleStart(hit + 1) <= pos)) {
+                    hit = table.recordAtTitleByte(pos, qMax(lastHit, 0));
+                    if (hit == lastHit) continue;
+                }
+                if (!accept(hit, pos - table.titleStart(hit))) continue;
+                *out++ = hit;
+                lastHit = hit;
+            }
         }
         record += __builtin_popcountll(ends);
         recordAt = i + 64;
     }
+    hits.resize(out - hits.data());
 }
 #endif
 
@@ -162,6 +201,8 @@ ResultList TitleSearch::run(QByteArrayView text) {
     if (!m_table || !m_table->isCurrent()) {
         m_table.reset();
         m_table = TableText::read(m_query, m_folder, TableText::Part::Titles);
+        const QByteArrayView all = m_table->titleBytes();
+        m_nulEndsTitles = std::count(all.begin(), all.end(), '\0') == m_table->recordCount();
     }
     const TableText& table = *m_table;
     const LikeMatcher matcher(LikeMatcher::containsPattern(text));
@@ -172,15 +213,19 @@ ResultList TitleSearch::run(QByteArrayView text) {
 #ifdef QM_X86_TITLES
     if (kHasAvx2 && table.recordCount() > 0) {
         if (!plain.isEmpty() && !plain.contains('\0')) {
-            scanTitlesAvx2(
-                table, plain, [](int, qsizetype) { return true; }, hits);
+            scanTitlesAvx2<true>(
+                table, m_nulEndsTitles, plain, 0, [](int, qsizetype) { return true; }, hits);
             return ResultList(m_table, std::move(hits));
         }
         if (!anchor.isEmpty() && !anchor.contains('\0')) {
-            scanTitlesAvx2(
-                table, anchor,
+            scanTitlesAvx2<false>(
+                table, m_nulEndsTitles, anchor, matcher.bytesAfterAnchor(),
                 [&](int record, qsizetype at) {
-                    return matcher.matchesAt(table.title(record), at);
+                    // The title runs up to the NUL before the next one.
+                    const qsizetype start = table.titleStart(record);
+                    return matcher.matchesAt(
+                        table.titleBytes().sliced(start, table.titleStart(record + 1) - 1 - start),
+                        at);
                 },
                 hits);
             return ResultList(m_table, std::move(hits));
