@@ -192,6 +192,8 @@ __attribute__((target("avx2"))) void scanTitlesAvx2(const TableText& table, bool
         recordAt = i + 64;
     }
     hits.resize(out - hits.data());
+    // The list is kept with the results: not twice the room it needs.
+    if (hits.capacity() > 2 * hits.size() + 1024) hits.squeeze();
 }
 #endif
 
