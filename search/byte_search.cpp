@@ -248,6 +248,15 @@ private:
             if (hits == 0) return -1;
         }
         if (m_checkStart) {
+            if ((hits & (hits - 1)) == 0) {
+                // One hit, mostly beside a byte that ends a character (a
+                // blank before a word): the few bytes before it settle it.
+                const qsizetype pos = i + __builtin_ctzll(hits);
+                const qsizetype stop = qMax(m_carryAt + (m_carry ? 1 : 0), pos - 8);
+                qsizetype q = pos - 1;
+                while (q >= stop && library::Gbk::isLeadByte(uchar(m_text[q]))) --q;
+                if (q >= stop) return confirm(i, (pos - 1 - q) % 2 == 0 ? hits : 0, true);
+            }
             bool carry = carryAt(i);
             const quint64 follows = ByteSearch::followsLead(leadsOf(block), carry);
             hits &= ~follows;
