@@ -238,6 +238,8 @@ private:
     __attribute__((target("avx2"))) qsizetype settle(qsizetype i, const Block& block,
                                                      quint64 candidates, qsizetype width) {
         quint64 hits = candidates;
+        // The first block's candidates are cut to its width, and may be none.
+        if (hits == 0) return -1;
         if (m_n > 2) {
             hits = 0;
             for (quint64 rest = candidates; rest != 0; rest &= rest - 1) {
