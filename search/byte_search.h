@@ -28,6 +28,31 @@ public:
     // cannot lead a character, so the cost stays small however long the text.
     static bool isCharStart(QByteArrayView text, qsizetype known, qsizetype pos);
 
+    // Which of 64 positions follow a lead byte that begins a character, given
+    // the lead-range bytes among them and whether the first one does (`carry`,
+    // set to the answer for the position after the last on return). Such a
+    // position is the second half of a character when it is a trail byte. In a
+    // run of lead-range bytes the answer alternates from the run's start, so a
+    // run starting at an even position marks its odd positions up to one past
+    // its end, and the other way round; one addition finds the runs that start
+    // at even positions, as the carry ripples through each of them. The answer
+    // is worked out as if the first position did not follow a lead byte, and a
+    // carry then flips the first run: so the carry from block to block costs two
+    // instructions, and blocks can be worked on side by side.
+    static quint64 followsLead(quint64 lead, bool& carry) {
+        constexpr quint64 kEven = 0x5555555555555555ull;
+        const quint64 starts = lead & ~(lead << 1);
+        const quint64 evenStarts = starts & kEven;
+        // Bits s..e of each run [s, e) that starts at an even s, less s itself.
+        const quint64 evenRuns = ((lead + evenStarts) ^ lead) & ~evenStarts;
+        quint64 follows = (evenRuns & ~kEven) | ((lead << 1) & ~evenRuns & kEven);
+        const bool out = (lead >> 63) != 0 && (follows >> 63) == 0;
+        // The first run, with the position after it: bits 0..e.
+        follows ^= ((lead + 1) ^ lead) & (quint64(0) - quint64(carry));
+        carry = out != (carry && lead == ~quint64(0));
+        return follows;
+    }
+
 private:
     QByteArrayView m_needle;
     // Its last byte leads a character but stands alone: a hit must not be

@@ -77,6 +77,12 @@ QByteArrayView anchorOf(const QList<QByteArrayView>& body) {
     return body.isEmpty() ? QByteArrayView() : QByteArrayView(body.first().data(), length);
 }
 
+qsizetype anchorChars(const QList<QByteArrayView>& body) {
+    qsizetype count = 0;
+    while (count < body.size() && !body[count].isEmpty()) ++count;
+    return count;
+}
+
 // Gbk::charLength, here where the matcher's inner loop can inline it.
 qsizetype charLength(QByteArrayView text, qsizetype pos) {
     return pos + 1 < text.size() && library::Gbk::isLeadByte(uchar(text[pos])) &&
@@ -93,6 +99,7 @@ LikeMatcher::LikeMatcher(QByteArray pattern)
       m_required(longestLiteral(m_pattern)),
       m_body(m_contained.isEmpty() ? underscoreBody(m_pattern) : QList<QByteArrayView>()),
       m_anchor(anchorOf(m_body)),
+      m_anchorChars(anchorChars(m_body)),
       m_search(m_contained.isEmpty() ? m_anchor : m_contained) {}
 
 bool LikeMatcher::matches(QByteArrayView title) const {
@@ -107,11 +114,16 @@ bool LikeMatcher::matches(QByteArrayView title) const {
 }
 
 bool LikeMatcher::matchesAt(QByteArrayView title, qsizetype pos) const {
-    for (const QByteArrayView c : m_body) {
+    // The anchor's characters are there already: its bytes where a
+    // character begins are its characters, as it ends before a '_' and so
+    // cannot end in a lead byte standing alone.
+    pos += m_anchor.size();
+    for (qsizetype at = m_anchorChars; at < m_body.size(); ++at) {
         if (pos >= title.size()) return false;
         const qsizetype length = charLength(title, pos);
+        const QByteArrayView c = m_body[at];
         if (!c.isEmpty() &&
-            (length != c.size() || std::memcmp(title.data() + pos, c.data(), size_t(length)) != 0))
+            (length != c.size() || title[pos] != c[0] || (length == 2 && title[pos + 1] != c[1])))
             return false;
         pos += length;
     }

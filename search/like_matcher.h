@@ -32,6 +32,9 @@ public:
     // are found by looking for it. Empty otherwise.
     QByteArrayView anchorText() const { return m_anchor; }
 
+    // How many bytes a match holds at least after its anchor text.
+    qsizetype bytesAfterAnchor() const { return m_body.size() - m_anchorChars; }
+
     bool matches(QByteArrayView title) const;
 
     // With an anchor text that occurs in `title` at pos, a character start:
@@ -49,6 +52,8 @@ private:
     // view, when the anchor text is set.
     QList<QByteArrayView> m_body;
     QByteArrayView m_anchor;
+    // How many characters of m_body the anchor text is.
+    qsizetype m_anchorChars = 0;
     ByteSearch m_search;
 };
 

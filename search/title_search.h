@@ -31,6 +31,9 @@ private:
     library::Query& m_query;
     library::LibraryPath m_folder;
     std::shared_ptr<const TableText> m_table;
+    // No title of m_table holds a NUL byte: the NULs between the titles
+    // count the records.
+    bool m_nulEndsTitles = false;
 };
 
 }  // namespace search

@@ -84,7 +84,8 @@ private Q_SLOTS:
         for (int i = 0; i < 800; ++i) {
             // Some longer than a step of the scan, some of one byte.
             const int size = i % 7 == 0 ? rng.bounded(33, 120) : rng.bounded(1, 20);
-            titles.append(trapBytes(rng, size, true));
+            // Now and then the title before again: each hit is its own record.
+            titles.append(i % 10 == 9 ? titles.back() : trapBytes(rng, size, true));
         }
         // Hits in the last title and in its last bytes.
         titles.append(QByteArray("\xB5\xC4\xB5\xC4\xB5"));
@@ -92,7 +93,9 @@ private Q_SLOTS:
         const QString folder = dir.path() + QStringLiteral("/") + QString::fromUtf8("光盘SJK");
         QDir().mkpath(folder);
         QList<QList<QByteArray>> rows;
-        for (const QByteArray& title : titles) rows.append({title, "x.htm"});
+        // Each record's location label is its number.
+        for (int i = 0; i < titles.size(); ++i)
+            rows.append({titles[i], QByteArray::number(i) + ".htm"});
         ParadoxWriteOptions options;
         options.password = kPassword;
         writeParadoxTable(
@@ -110,12 +113,14 @@ private Q_SLOTS:
         for (const QByteArray& text : texts) {
             const QByteArray pattern = LikeMatcher::containsPattern(text);
             QList<QByteArray> expected;
-            for (const QByteArray& title : titles)
-                if (Statement::like(title, pattern)) expected.append(title);
+            for (int i = 0; i < titles.size(); ++i)
+                if (Statement::like(titles[i], pattern))
+                    expected.append(titles[i] + '|' + QByteArray::number(i));
             const search::ResultList results = search.run(text);
             QList<QByteArray> found;
             for (int row = 0; row < results.size(); ++row)
-                found.append(results.title(row).toByteArray());
+                found.append(results.title(row).toByteArray() + '|' +
+                             results.label(row).toByteArray());
             if (found != expected)
                 QFAIL(("text " + text.toHex() + ": " + QByteArray::number(found.size()) +
                        " found, " + QByteArray::number(expected.size()) + " expected")
