@@ -22,7 +22,15 @@ public:
 public Q_SLOTS:
     void refresh();
 
+protected:
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
+    static constexpr int kTextPadding = 3;
+
+    void fitText();
+
     QTimer m_timer;
 };
 

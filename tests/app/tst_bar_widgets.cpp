@@ -61,6 +61,8 @@ private Q_SLOTS:
     void marqueeSteps();
     void marqueePaintsAtOffset();
     void clockShowsLongDate();
+    void clockPaneShowsTheWholeDate_data();
+    void clockPaneShowsTheWholeDate();
     void glyphStatusDrawsGlyphThenCaption();
     void speedButtonSplitsGlyphs_data();
     void speedButtonSplitsGlyphs();
@@ -130,6 +132,42 @@ void TestBarWidgets::clockShowsLongDate() {
     clock.setText(QStringLiteral("stale"));
     clock.refresh();
     QVERIFY(clock.text() != QStringLiteral("stale"));
+}
+
+void TestBarWidgets::clockPaneShowsTheWholeDate_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<int>("pointSize");
+    QTest::newRow("Chinese") << QLocale(QLocale::Chinese, QLocale::China) << 9;
+    QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates) << 9;
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << 9;
+    QTest::newRow("English, large font") << QLocale(QLocale::English, QLocale::UnitedStates) << 16;
+    QTest::newRow("a short date, small font") << QLocale(QLocale::Japanese, QLocale::Japan) << 5;
+}
+
+// The pane is 114 wide as the window sets it, and wider only when the date
+// in the reader's language would not fit.
+void TestBarWidgets::clockPaneShowsTheWholeDate() {
+    QFETCH(QLocale, locale);
+    QFETCH(int, pointSize);
+    const QLocale saved;
+    QLocale::setDefault(locale);
+    QWidget bar;
+    auto* clock = new ClockStatus(&bar);
+    clock->setMinimumWidth(114);
+    clock->setMaximumWidth(114);
+    QFont font = clock->font();
+    font.setPointSize(pointSize);
+    clock->setFont(font);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    QLocale::setDefault(saved);
+
+    QCOMPARE(clock->text(), locale.toString(QDate::currentDate(), QLocale::LongFormat));
+    const int textWidth = clock->fontMetrics().horizontalAdvance(clock->text());
+    QVERIFY2(clock->width() >= textWidth,
+             qPrintable(QStringLiteral("%1 < %2").arg(clock->width()).arg(textWidth)));
+    QVERIFY(clock->width() >= 114);
+    if (textWidth + 6 <= 114) QCOMPARE(clock->width(), 114);
 }
 
 void TestBarWidgets::glyphStatusDrawsGlyphThenCaption() {
