@@ -1,6 +1,11 @@
 #include "search/highlighter.h"
 
 #include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#include <cstring>
+#include <vector>
 
 #include "library/gbk.h"
 #include "search/byte_search.h"
@@ -99,6 +104,25 @@ qsizetype markupEnd(QByteArrayView page, qsizetype pos) {
     return pos;
 }
 
+// The first '<' or '&' at or after pos, or the end of the page.
+qsizetype nextMarkupByte(QByteArrayView page, qsizetype pos) {
+    const char* data = page.data();
+    const qsizetype size = page.size();
+#ifdef __SSE2__
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i amp = _mm_set1_epi8('&');
+    for (; pos + 16 <= size; pos += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+        const int hits =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, lt), _mm_cmpeq_epi8(block, amp)));
+        if (hits != 0) return pos + __builtin_ctz(unsigned(hits));
+    }
+#endif
+    for (; pos < size; ++pos)
+        if (data[pos] == '<' || data[pos] == '&') return pos;
+    return size;
+}
+
 // Length of the occurrence of `typed` at pos (a character start) inside
 // [pos, end), or 0: single bytes match ignoring ASCII case, double-byte
 // characters exactly, and character by character so that no match ends or
@@ -125,33 +149,30 @@ QByteArray Highlighter::highlight(const QByteArray& page, QByteArrayView typed) 
     const ByteSearch search(typed);
     if (typed.isEmpty() || search.find(page) < 0) return page;
 
-    QByteArray out;
-    out.reserve(page.size() + page.size() / 8);
+    // The occurrences are found first and the page is then written once at
+    // its final size: a common character marks thousands of places.
+    struct Mark {
+        qsizetype at;
+        qsizetype length;
+    };
+    std::vector<Mark> marks;
     const QByteArrayView view(page);
-    qsizetype copied = 0;
     const char first = upper(typed[0]);
     const bool firstIsLetter = isAsciiLetter(typed[0]);
     // Without ASCII letters every occurrence has the typed bytes, so the
     // byte search finds them; letters match in either case and are looked
     // for character by character.
     const bool exact = std::none_of(typed.begin(), typed.end(), isAsciiLetter);
-    auto mark = [&](qsizetype at, qsizetype length) {
-        out.append(view.sliced(copied, at - copied));
-        out.append(kOpenTag);
-        out.append(typed);
-        out.append(kCloseTag);
-        copied = at + length;
-    };
+    auto mark = [&](qsizetype at, qsizetype length) { marks.push_back({at, length}); };
     qsizetype pos = 0;
     // Text runs lie between pieces of markup; each starts on a character.
     while (pos < view.size()) {
         // '<' and '&' cannot be the second byte of a character.
         qsizetype runEnd = pos;
         qsizetype markup = view.size();
-        while (runEnd < view.size()) {
-            const char c = view[runEnd];
+        while ((runEnd = nextMarkupByte(view, runEnd)) < view.size()) {
             // A '<' or '&' that opens no markup is text like any other.
-            if ((c == '<' || c == '&') && (markup = markupEnd(view, runEnd)) > runEnd) break;
+            if ((markup = markupEnd(view, runEnd)) > runEnd) break;
             ++runEnd;
         }
         const QByteArrayView run = view.first(runEnd);
@@ -177,8 +198,26 @@ QByteArray Highlighter::highlight(const QByteArray& page, QByteArrayView typed) 
         }
         pos = runEnd < view.size() ? markup : view.size();
     }
-    if (copied == 0) return page;
-    out.append(view.sliced(copied));
+    if (marks.empty()) return page;
+
+    const qsizetype added = kOpenTag.size() + typed.size() + kCloseTag.size();
+    qsizetype size = page.size();
+    for (const Mark& m : marks) size += added - m.length;
+    QByteArray out(size, Qt::Uninitialized);
+    char* to = out.data();
+    auto put = [&to](QByteArrayView bytes) {
+        std::memcpy(to, bytes.data(), size_t(bytes.size()));
+        to += bytes.size();
+    };
+    qsizetype copied = 0;
+    for (const Mark& m : marks) {
+        put(view.sliced(copied, m.at - copied));
+        put(kOpenTag);
+        put(typed);
+        put(kCloseTag);
+        copied = m.at + m.length;
+    }
+    put(view.sliced(copied));
     return out;
 }
 
