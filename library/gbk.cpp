@@ -1,6 +1,5 @@
 #include "library/gbk.h"
 
-#include <QStringDecoder>
 #include <vector>
 
 namespace library {
@@ -42,54 +41,52 @@ qsizetype boundaryAtOrAfter(QByteArrayView text, qsizetype from) {
 }
 
 // The one mapping both directions use: every two-byte code (lead, trail)
-// and its character, as GB18030 assigns them. Every code of the grid has a
-// character of its own there, so decoding and encoding are exact inverses.
-// Four-byte GB18030 sequences are no GBK and stay undecoded, as the
-// character boundaries of this class know only one- and two-byte
-// characters.
-class GbkTable {
+// and its character, as GB18030 assigns them, written by the build. Every
+// code of the grid has a character of its own there, so decoding and
+// encoding are exact inverses. Four-byte GB18030 sequences are no GBK and
+// stay undecoded, as the character boundaries of this class know only one-
+// and two-byte characters.
+constexpr int kTrails = 0xFE - 0x40;  // 0x40..0xFE without 0x7F
+
+constexpr char16_t kToUnicode[(0xFE - 0x81 + 1) * kTrails] = {
+#include "library/gbk_table.inc"
+};
+
+int codeIndex(uchar lead, uchar trail) {
+    return (lead - 0x81) * kTrails + (trail < 0x7F ? trail - 0x40 : trail - 0x41);
+}
+
+char16_t toUnicode(uchar lead, uchar trail) { return kToUnicode[codeIndex(lead, trail)]; }
+
+// The way back, built on the first encoding: the first code of a character.
+class GbkEncoding {
 public:
-    static const GbkTable& instance() {
-        static const GbkTable table;
-        return table;
+    static const GbkEncoding& instance() {
+        static const GbkEncoding encoding;
+        return encoding;
     }
 
-    char16_t toUnicode(uchar lead, uchar trail) const { return m_unicode[index(lead, trail)]; }
     // 0 when the character has no two-byte code.
     quint16 toGbk(char16_t unit) const { return m_gbk[unit]; }
 
 private:
-    static constexpr int kTrails = 0xFE - 0x40;  // 0x40..0xFE without 0x7F
-
-    static int index(uchar lead, uchar trail) {
-        return (lead - 0x81) * kTrails + (trail < 0x7F ? trail - 0x40 : trail - 0x41);
-    }
-
-    GbkTable() : m_unicode((0xFE - 0x81 + 1) * kTrails, u'\uFFFD'), m_gbk(0x10000, 0) {
-        QStringDecoder decoder("GB18030", QStringConverter::Flag::Stateless);
+    GbkEncoding() : m_gbk(0x10000, 0) {
         for (int lead = 0x81; lead <= 0xFE; ++lead) {
             for (int trail = 0x40; trail <= 0xFE; ++trail) {
                 if (trail == 0x7F) continue;
-                const char code[2] = {char(lead), char(trail)};
-                const QString decoded = decoder(QByteArrayView(code, 2));
-                if (decoded.size() != 1 || decoded[0] == QChar::ReplacementCharacter ||
-                    decoded[0].unicode() < 0x80)
-                    continue;
-                const char16_t unit = decoded[0].unicode();
-                m_unicode[size_t(index(uchar(lead), uchar(trail)))] = unit;
-                if (m_gbk[unit] == 0) m_gbk[unit] = quint16((lead << 8) | trail);
+                const char16_t unit = toUnicode(uchar(lead), uchar(trail));
+                if (unit != u'\uFFFD' && m_gbk[unit] == 0)
+                    m_gbk[unit] = quint16((lead << 8) | trail);
             }
         }
     }
 
-    std::vector<char16_t> m_unicode;
     std::vector<quint16> m_gbk;
 };
 
 }  // namespace
 
 QString Gbk::fromGbk(QByteArrayView bytes) {
-    const GbkTable& table = GbkTable::instance();
     QString text(bytes.size(), Qt::Uninitialized);
     QChar* out = text.data();
     qsizetype pos = 0;
@@ -99,7 +96,7 @@ QString Gbk::fromGbk(QByteArrayView bytes) {
             *out++ = QChar(char16_t(byte));
             ++pos;
         } else if (charLength(bytes, pos) == 2) {
-            *out++ = QChar(table.toUnicode(byte, uchar(bytes[pos + 1])));
+            *out++ = QChar(toUnicode(byte, uchar(bytes[pos + 1])));
             pos += 2;
         } else {
             // A byte that starts no character, or a lead byte without its
@@ -113,7 +110,7 @@ QString Gbk::fromGbk(QByteArrayView bytes) {
 }
 
 QByteArray Gbk::toGbk(QStringView text, bool* ok) {
-    const GbkTable& table = GbkTable::instance();
+    const GbkEncoding& table = GbkEncoding::instance();
     QByteArray bytes;
     bytes.reserve(text.size() * 2);
     bool encodable = true;
