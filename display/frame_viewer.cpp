@@ -205,7 +205,6 @@ void FrameViewer::loadFile(const QString& absolutePath) {
 }
 
 void FrameViewer::clear() {
-    m_browser->setMarks({}, 0);
     m_browser->clear();
     m_browser->clearHistory();
     m_currentFile.clear();
@@ -228,69 +227,39 @@ void FrameViewer::load(const QByteArray& nativePath, const QString& displayPath)
     const QByteArray bytes = library::FileBytes::read(nativePath, displayPath);
     report(LoadRunning, kRead);
 
-    const std::optional<QStringConverter::Encoding> bom = QStringConverter::encodingForData(bytes);
-    const QByteArray charset = bom ? QByteArray() : declaredCharset(bytes);
-    auto decoder = [&]() {
-        return bom ? QStringDecoder(*bom) : PageBrowser::decoderForCharset(charset);
-    };
-    // The page as the text document is to parse it.
-    auto prepare = [&](const QByteArray& page) {
-        QStringDecoder decode = decoder();
-        QString html;
-        html.reserve(page.size());
-        for (qsizetype pos = 0; pos < page.size(); pos += kDecodeChunk) {
-            const qsizetype length = qMin(kDecodeChunk, page.size() - pos);
-            html += decode(QByteArrayView(page).sliced(pos, length));
-            report(LoadRunning,
-                   kRead + int(qint64(kDecoded - kRead) * (pos + length) / page.size()));
-        }
-        // A line end is one character to an HTML parser; the text document
-        // would keep the CR of a CR LF after a block's end as a blank of that
-        // block.
-        html.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        html.replace(u'\r', u'\n');
-        return inlineStyleSheets(html);
-    };
+    QStringDecoder decoder;
+    if (const std::optional<QStringConverter::Encoding> bom =
+            QStringConverter::encodingForData(bytes))
+        decoder = QStringDecoder(*bom);
+    else
+        decoder = PageBrowser::decoderForCharset(declaredCharset(bytes));
+    QString html;
+    html.reserve(bytes.size());
+    for (qsizetype pos = 0; pos < bytes.size(); pos += kDecodeChunk) {
+        const qsizetype length = qMin(kDecodeChunk, bytes.size() - pos);
+        html += decoder(QByteArrayView(bytes).sliced(pos, length));
+        report(LoadRunning, kRead + int(qint64(kDecoded - kRead) * (pos + length) / bytes.size()));
+    }
+
+    // A line end is one character to an HTML parser; the text document would
+    // keep the CR of a CR LF after a block's end as a blank of that block.
+    html.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    html.replace(u'\r', u'\n');
 
     m_browser->setPageFolder(nativePath.left(nativePath.lastIndexOf('/') + 1));
-    // The marks of a search come out of the bytes where the character set
-    // lets them, so that their markup is never decoded; else out of the text.
-    FrameViewerMarks marks;
-    QString html;
-    QString unmarked;
-    bool taken = false;
-    QStringDecoder check = decoder();
-    const QByteArrayView name(check.name());
-    if (name.compare("GB18030", Qt::CaseInsensitive) == 0 ||
-        name.compare("UTF-8", Qt::CaseInsensitive) == 0) {
-        QByteArray page = bytes;
-        QStringDecoder stateless(check.name(), QStringConverter::Flag::Stateless);
-        taken = marks.take(page, stateless);
-        if (taken)
-            unmarked = prepare(page);
-        else
-            html = prepare(bytes);
-    } else {
-        html = prepare(bytes);
-        unmarked = html;
-        taken = marks.take(unmarked);
-    }
+    html = inlineStyleSheets(html);
     report(LoadRunning, kPrepared);
 
     m_browser->document()->setDefaultStyleSheet(defaultStyleSheet());
-    m_browser->setMarks({}, 0);
-    m_browser->setHtml(taken ? unmarked : html);
-    dropBlanksAtBlockEnds(m_browser->document());
-    if (taken) {
-        QList<int> starts = marks.find(m_browser->document());
-        if (starts.isEmpty()) {
-            if (html.isEmpty()) html = prepare(bytes);
-            m_browser->setHtml(html);
-            dropBlanksAtBlockEnds(m_browser->document());
-        } else {
-            m_browser->setMarks(std::move(starts), marks.length());
-        }
+    FrameViewerMarks marks;
+    QString unmarked = html;
+    if (marks.take(unmarked)) {
+        m_browser->setHtml(unmarked);
+        if (!marks.apply(m_browser->document())) m_browser->setHtml(html);
+    } else {
+        m_browser->setHtml(html);
     }
+    dropBlanksAtBlockEnds(m_browser->document());
     report(LoadRunning, kParsed);
     layOut(kParsed);
 

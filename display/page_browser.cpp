@@ -1,24 +1,14 @@
 #include "display/page_browser.h"
 
-#include <QAbstractTextDocumentLayout>
-#include <QBuffer>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMimeData>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QScrollBar>
 #include <QStringDecoder>
-#include <QTextBlock>
 #include <QTextDocument>
-#include <QTextDocumentFragment>
-#include <QTextDocumentWriter>
-#include <algorithm>
-#include <memory>
 
-#include "display/frame_viewer_marks.h"
 #include "display/style_sheet_cache.h"
 #include "library/error.h"
 #include "library/file_bytes.h"
@@ -108,56 +98,6 @@ bool isWindowCommand(const QKeyEvent* event) {
     return event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll);
 }
 
-// A copied selection as the text view offers it: plain text, HTML, Markdown
-// and an OpenDocument text, made when first asked for.
-class SelectionMimeData : public QMimeData {
-public:
-    explicit SelectionMimeData(const QTextDocumentFragment& fragment) : m_fragment(fragment) {}
-
-    QStringList formats() const override {
-        if (m_fragment.isEmpty()) return QMimeData::formats();
-        return {
-            QStringLiteral("text/plain"), QStringLiteral("text/html"),
-#if QT_CONFIG(textmarkdownwriter)
-                QStringLiteral("text/markdown"),
-#endif
-#if QT_CONFIG(textodfwriter)
-                QStringLiteral("application/vnd.oasis.opendocument.text"),
-#endif
-        };
-    }
-
-protected:
-    QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
-        if (!m_fragment.isEmpty()) fill();
-        return QMimeData::retrieveData(mimeType, type);
-    }
-
-private:
-    void fill() const {
-        auto* self = const_cast<SelectionMimeData*>(this);
-        self->setData(QStringLiteral("text/html"), m_fragment.toHtml().toUtf8());
-#if QT_CONFIG(textmarkdownwriter)
-        self->setData(QStringLiteral("text/markdown"), m_fragment.toMarkdown().toUtf8());
-#endif
-#if QT_CONFIG(textodfwriter)
-        QBuffer buffer;
-        QTextDocumentWriter writer(&buffer, "ODF");
-        writer.write(m_fragment);
-        buffer.close();
-        self->setData(QStringLiteral("application/vnd.oasis.opendocument.text"), buffer.data());
-#endif
-        self->setText(m_fragment.toPlainText());
-        self->m_fragment = QTextDocumentFragment();
-    }
-
-    QTextDocumentFragment m_fragment;
-};
-
-// Marks chosen for painting reach this many view heights above and below the
-// part in sight, so that scrolling chooses again only now and then.
-constexpr int kMarkReach = 1;
-
 }  // namespace
 
 PageBrowser::PageBrowser(QWidget* parent) : QTextBrowser(parent) {
@@ -165,64 +105,6 @@ PageBrowser::PageBrowser(QWidget* parent) : QTextBrowser(parent) {
     // desktop's handler for outside addresses.
     setOpenLinks(false);
     setOpenExternalLinks(false);
-    // Marks belong to the text they were found in.
-    connect(document(), &QTextDocument::contentsChange, this, [this]() {
-        if (!m_markedBlocks.isEmpty()) setMarks({}, 0);
-    });
-}
-
-void PageBrowser::setMarks(QList<int> starts, int length) {
-    m_markedBlocks.clear();
-    m_marksChosen = false;
-    if (length <= 0) starts.clear();
-    if (!extraSelections().isEmpty()) setExtraSelections({});
-    QTextDocument* document = this->document();
-    int blockEnd = -1;
-    for (int i = 0; i < starts.size(); ++i) {
-        if (starts[i] < blockEnd) {
-            m_markedBlocks.last().end = i + 1;
-            continue;
-        }
-        const QTextBlock block = document->findBlock(starts[i]);
-        m_markedBlocks.append({block.position(), i, i + 1});
-        blockEnd = block.position() + block.length();
-    }
-    PageMarks::set(document, std::move(starts), length);
-    // A new layout (after a resize, a new width, a picture arriving) moves them.
-    QAbstractTextDocumentLayout* layout = document->documentLayout();
-    connect(layout, &QAbstractTextDocumentLayout::update, this, &PageBrowser::marksMoved,
-            Qt::UniqueConnection);
-    connect(layout, &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            &PageBrowser::marksMoved, Qt::UniqueConnection);
-    viewport()->update();
-}
-
-void PageBrowser::showMarksInSight() {
-    if (m_markedBlocks.isEmpty() || !isVisible()) return;
-    const qreal top = verticalScrollBar()->value();
-    const qreal height = qMax(1, viewport()->height());
-    if (m_marksChosen && top >= m_marksTop && top + height <= m_marksBottom) return;
-    m_marksTop = top - kMarkReach * height;
-    m_marksBottom = top + (1 + kMarkReach) * height;
-    m_marksChosen = true;
-
-    const PageMarks* marks = PageMarks::of(document());
-    if (!marks) return;
-    QTextDocument* document = this->document();
-    QAbstractTextDocumentLayout* layout = document->documentLayout();
-    const QTextCharFormat format = PageMarks::format();
-    QList<ExtraSelection> chosen;
-    for (const MarkedBlock& marked : std::as_const(m_markedBlocks)) {
-        const QRectF rect = layout->blockBoundingRect(document->findBlock(marked.position));
-        if (rect.isEmpty() || rect.bottom() < m_marksTop || rect.top() > m_marksBottom) continue;
-        for (int i = marked.first; i < marked.end; ++i) {
-            QTextCursor cursor(document);
-            cursor.setPosition(marks->starts()[i]);
-            cursor.setPosition(marks->starts()[i] + marks->length(), QTextCursor::KeepAnchor);
-            chosen.append({cursor, format});
-        }
-    }
-    setExtraSelections(chosen);
 }
 
 QStringDecoder PageBrowser::decoderForCharset(QByteArrayView charset) {
@@ -336,39 +218,7 @@ void PageBrowser::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
 }
 
-void PageBrowser::scrollContentsBy(int dx, int dy) {
-    QTextBrowser::scrollContentsBy(dx, dy);
-    showMarksInSight();
-}
-
-void PageBrowser::resizeEvent(QResizeEvent* event) {
-    QTextBrowser::resizeEvent(event);
-    m_marksChosen = false;
-    showMarksInSight();
-}
-
-QMimeData* PageBrowser::createMimeDataFromSelection() const {
-    const PageMarks* marks = PageMarks::of(document());
-    const QTextCursor cursor = textCursor();
-    if (!marks || !cursor.hasSelection()) return QTextBrowser::createMimeDataFromSelection();
-    const int from = cursor.selectionStart();
-    const int to = cursor.selectionEnd();
-    const auto first = std::lower_bound(marks->starts().begin(), marks->starts().end(),
-                                        from - marks->length() + 1);
-    if (first == marks->starts().end() || *first >= to)
-        return QTextBrowser::createMimeDataFromSelection();
-    // A copy of the page with the marks as formats gives the fragment the
-    // text view would have taken from a page holding them so.
-    const std::unique_ptr<QTextDocument> copy(document()->clone(const_cast<PageBrowser*>(this)));
-    marks->layOn(copy.get(), from, to);
-    QTextCursor copied(copy.get());
-    copied.setPosition(cursor.anchor());
-    copied.setPosition(cursor.position(), QTextCursor::KeepAnchor);
-    return new SelectionMimeData(QTextDocumentFragment(copied));
-}
-
 void PageBrowser::paintEvent(QPaintEvent* event) {
-    showMarksInSight();
     if (m_pageBackground.isValid()) {
         QPainter painter(viewport());
         painter.fillRect(event->rect(), m_pageBackground);

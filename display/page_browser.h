@@ -50,47 +50,19 @@ public:
     // GB18030, its superset.
     static QStringDecoder decoderForCharset(QByteArrayView charset);
 
-    // The search marks of the shown document: the characters from each start
-    // on, `length` of them, show white on blue. The view paints them over
-    // the text of the part in sight, and the document holds them for copies
-    // made of it (see PageMarks): the view's extra selections are those
-    // marks near the part in sight. None drops them; so does any change to
-    // the document's text.
-    void setMarks(QList<int> starts, int length);
-
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void scrollContentsBy(int dx, int dy) override;
-    void resizeEvent(QResizeEvent* event) override;
-    // A selection that holds marks is copied with their format, as the page
-    // holding them as formats would be.
-    QMimeData* createMimeDataFromSelection() const override;
 
 private:
-    // A block holding marks, and the marks in it (indices into the starts).
-    struct MarkedBlock {
-        int position = 0;
-        int first = 0;
-        int end = 0;
-    };
-
     std::optional<QByteArray> readResource(const QUrl& url) const;
-    // Hands the text view the marks near the part in sight, when that part
-    // has left the stretch the marks were last chosen for.
-    void showMarksInSight();
-    void marksMoved() { m_marksChosen = false; }
 
     QByteArray m_programFolder;
     QByteArray m_pageFolder;
     QPointer<QMenu> m_popupMenu;
     QColor m_pageBackground;
-    QList<MarkedBlock> m_markedBlocks;
-    bool m_marksChosen = false;
-    qreal m_marksTop = 0;
-    qreal m_marksBottom = 0;
 };
 
 }  // namespace display

@@ -9,8 +9,6 @@
 #include <QTextFrame>
 #include <atomic>
 
-#include "display/frame_viewer_marks.h"
-
 namespace print {
 
 namespace {
@@ -38,9 +36,6 @@ Pagination::Pagination(const QTextDocument& source, const PageGeometry& geometry
                        const PrintMargins& margins)
     : m_document(source.clone(source.parent())) {
     ++g_layouts;
-    // The screen paints a search's marks over the text; on paper they are
-    // the copy's own formats.
-    if (const display::PageMarks* marks = display::PageMarks::of(&source)) marks->layOn(m_document);
     if (geometry.isEmpty()) {
         m_complete = true;
         return;

@@ -6,9 +6,6 @@
 #include <QProcess>
 #include <QtTest>
 
-#include "display/frame_viewer.h"
-#include "display/frame_viewer_marks.h"
-#include "library/highlight_markup.h"
 #include "print/page_store.h"
 #include "print/pagination.h"
 #include "print/viewer_printing.h"
@@ -29,7 +26,6 @@ private Q_SLOTS:
     void narrowerMarginsGiveFewerPages();
     void printPagesPrintsTheRange_data();
     void printPagesPrintsTheRange();
-    void searchMarksPrintAsTheirMarkup();
 };
 
 void TestPagination::overflowMatchesWhatTheReaderScrolls_data() {
@@ -190,55 +186,6 @@ void TestPagination::printPagesPrintsTheRange() {
     QVERIFY2(
         text.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(expectedPages))),
         qPrintable(text));
-}
-
-void TestPagination::searchMarksPrintAsTheirMarkup() {
-    // The viewer paints a search's marks over its text; the same page parsed
-    // with the marks as its own spans is what paper has always shown.
-    const QString open = QString::fromLatin1(library::HighlightMarkup::kOpenTag);
-    const QString close = QString::fromLatin1(library::HighlightMarkup::kCloseTag);
-    QString marked = fixture::longPage(60, open + QStringLiteral("Quillmere") + close);
-    QString parsed = marked;
-    parsed.replace(open, open.chopped(1) + QStringLiteral(" >"));
-    Pages pages;
-    auto shown = fixture::viewer(pages.write(QStringLiteral("marked.htm"), marked));
-    auto expected = fixture::viewer(pages.write(QStringLiteral("parsed.htm"), parsed));
-    QTextDocument* document = shown->activeViewer()->document();
-    const display::PageMarks* marks = display::PageMarks::of(document);
-    QVERIFY(marks);
-    QCOMPARE(marks->starts().size(), 60);
-    QVERIFY(!display::PageMarks::of(expected->activeViewer()->document()));
-
-    QTemporaryDir out;
-    auto printer = fixture::pdfPrinter(out.filePath(QStringLiteral("x.pdf")));
-    auto pagesOf = [&](QTextBrowser& view) {
-        print::PageStore store;
-        print::renderPreviewPages(view, *printer, store);
-        QList<QImage> images;
-        const print::PageGeometry& g = store.geometry();
-        for (int i = 0; i < store.pageCount(); ++i) {
-            QImage image(g.printableWidth / 8, g.printableHeight / 8, QImage::Format_RGB32);
-            image.fill(Qt::white);
-            QPainter painter(&image);
-            painter.scale(0.125, 0.125);
-            painter.drawPicture(0, 0, store.page(i));
-            images.append(image);
-        }
-        return images;
-    };
-    const QList<QImage> printed = pagesOf(*shown->activeViewer());
-    QVERIFY(printed.size() >= 2);
-    QCOMPARE(printed, pagesOf(*expected->activeViewer()));
-    int blue = 0;
-    for (int y = 0; y < printed[0].height(); ++y)
-        for (int x = 0; x < printed[0].width(); ++x)
-            if (printed[0].pixel(x, y) == qRgb(0, 0, 255)) ++blue;
-    QVERIFY(blue > 100);
-    // Printing leaves the shown document as it was.
-    QTextCursor first(document);
-    first.setPosition(marks->starts().first() + 1);
-    QVERIFY(!first.charFormat().hasProperty(QTextFormat::BackgroundBrush));
-    QVERIFY(display::PageMarks::of(document));
 }
 
 QTEST_MAIN(TestPagination)
