@@ -49,7 +49,9 @@ ParadoxTable::Column ParadoxTable::column(int field, const ValueVisitor& visit) 
             for (int r = first; r < end; ++r) {
                 const qsizetype start = r == 0 ? 0 : column.ends[size_t(r) - 1];
                 const qsizetype length = column.ends[size_t(r)] - start;
-                std::memcpy(out + start, d->recordAt[r] + d->offsets[field], size_t(length));
+                // A column of blank texts has no block to copy into.
+                if (length > 0)
+                    std::memcpy(out + start, d->recordAt[r] + d->offsets[field], size_t(length));
                 if (visit) visit(r, QByteArrayView(out + start, length));
             }
         });

@@ -83,7 +83,7 @@ std::shared_ptr<const TableText> TableText::read(library::Query& query,
         char* out = text->m_titles.data();
         for (int record = 0; record < count; ++record) {
             const QByteArrayView title = titles->at(record);
-            std::memcpy(out, title.data(), size_t(title.size()));
+            if (!title.isEmpty()) std::memcpy(out, title.data(), size_t(title.size()));
             out += title.size();
             text->m_titleEnds.append(out - text->m_titles.constData());
             *out++ = '\0';
