@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFont>
+#include <QFontDatabase>
+#include <QHash>
 #include <QLabel>
 #include <QTabBar>
 #include <QTextBrowser>
@@ -18,8 +20,27 @@ namespace app {
 
 namespace {
 
+// The form names Windows families; each stands for the first of its
+// substitutes this system has. Naming that family spares every font request a
+// failed match and a fallback list of its own per name.
+QString installedFamily(const QString& family) {
+    static QHash<QString, QString> resolved;
+    if (const auto it = resolved.constFind(family); it != resolved.cend()) return *it;
+    QString found = family;
+    if (!QFontDatabase::hasFamily(family)) {
+        for (const QString& substitute : QFont::substitutes(family)) {
+            if (QFontDatabase::hasFamily(substitute)) {
+                found = substitute;
+                break;
+            }
+        }
+    }
+    resolved.insert(family, found);
+    return found;
+}
+
 QFont pixelFont(const QString& family, int pixels, bool bold = false) {
-    QFont font(family);
+    QFont font(installedFamily(family));
     font.setPixelSize(pixels);
     font.setBold(bold);
     return font;

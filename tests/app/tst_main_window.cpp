@@ -64,6 +64,8 @@ private Q_SLOTS:
     void aboutBox();
     void hintsShownWhereSwitchedOn_data();
     void hintsShownWhereSwitchedOn();
+    void fontsTheFormNames_data();
+    void fontsTheFormNames();
     void exitClosesWindow();
 };
 
@@ -468,6 +470,51 @@ void TestMainWindow::hintsShownWhereSwitchedOn() {
     Window window(library);
     auto* button = window.main->findChild<app::ThemeSpeedButton*>(name);
     QCOMPARE(button->showHint(), shows);
+}
+
+void TestMainWindow::fontsTheFormNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("pixels");
+    QTest::addColumn<bool>("bold");
+    QTest::newRow("window") << QStringLiteral("Main") << QStringLiteral("MS Sans Serif") << 11
+                            << false;
+    QTest::newRow("contents tree")
+        << QStringLiteral("RzTreeView1") << QStringLiteral("MS Sans Serif") << 13 << false;
+    QTest::newRow("contents band")
+        << QStringLiteral("RzLabel2") << QStringLiteral("宋体") << 21 << true;
+    QTest::newRow("page caption") << QStringLiteral("Label7") << QStringLiteral("宋体") << 19
+                                  << true;
+    QTest::newRow("compact colour label")
+        << QStringLiteral("Label12") << QStringLiteral("黑体") << 11 << false;
+    QTest::newRow("compact button")
+        << QStringLiteral("TeThemeSpeedButton11") << QStringLiteral("黑体") << 11 << false;
+    QTest::newRow("large button") << QStringLiteral("TeThemeSpeedButton20")
+                                  << QStringLiteral("MS Sans Serif") << 11 << false;
+}
+
+void TestMainWindow::fontsTheFormNames() {
+    // Each widget shows the face its Windows family name stands for here, at
+    // the form's pixel size.
+    QFETCH(QString, name);
+    QFETCH(QString, family);
+    QFETCH(int, pixels);
+    QFETCH(bool, bold);
+    Library library;
+    MessageCapture messages;
+    Window window(library);
+    QWidget* widget = window.main->objectName() == name ? window.main.get()
+                                                        : window.main->findChild<QWidget*>(name);
+    QVERIFY(widget);
+    QFont expected(family);
+    expected.setPixelSize(pixels);
+    expected.setBold(bold);
+    const QFontInfo shown(widget->font());
+    const QFontInfo named(expected);
+    QCOMPARE(shown.family(), named.family());
+    QCOMPARE(shown.pixelSize(), pixels);
+    QCOMPARE(shown.bold(), bold);
+    QCOMPARE(shown.styleName(), named.styleName());
 }
 
 void TestMainWindow::exitClosesWindow() {
