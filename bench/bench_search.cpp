@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bench/peak_rss.h"
 #include "display/data_memo.h"
 #include "display/frame_viewer.h"
 #include "display/topic_display.h"
@@ -147,21 +148,6 @@ qint64 buildBook(const QString& root, int records, qint64 memoTotal) {
 
 // Keeps the reference loops from being optimised away.
 volatile qint64 sink = 0;
-
-// Peak resident memory of this process in KB. The kernel's high-water mark of
-// the address space, not getrusage: a child's ru_maxrss starts from the size
-// of the parent it was forked from.
-qint64 peakRssKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("VmHWM:"))
-                return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 qint64 filesBytes(const QString& root) {
     return QFileInfo(databaseDir(root) + QStringLiteral("/TOC1.DB")).size() +

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bench/peak_rss.h"
 #include "library/library_names.h"
 #include "library/library_paths.h"
 #include "library/paradox_crypto.h"
@@ -25,25 +26,6 @@
 #include "search/content_search.h"
 
 using namespace library;
-
-namespace {
-
-// Peak resident memory of this process in KB. The kernel's high-water mark of
-// the address space, not getrusage: a child's ru_maxrss starts from the size
-// of the parent it was forked from.
-qint64 peakRssKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("VmHWM:"))
-                return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -39,46 +39,38 @@ QByteArray trapBytes(QRandomGenerator& rng, int size, bool longRuns = false) {
     return out;
 }
 
-// The first character start where the text's characters are the needle's,
-// found the slow way: walking the text character by character.
-qsizetype wholeCharacterIndex(const QByteArray& text, const QByteArray& needle) {
+// Whether the text's characters from the character start p are the
+// needle's, found the slow way: character by character.
+bool wholeCharactersAt(const QByteArray& text, const QByteArray& needle, qsizetype p) {
     using library::Gbk;
-    for (qsizetype p = 0; p < text.size(); p += Gbk::charLength(text, p)) {
-        qsizetype t = p;
-        qsizetype n = 0;
-        while (n < needle.size() && t < text.size()) {
-            const qsizetype length = Gbk::charLength(text, t);
-            if (length != Gbk::charLength(needle, n) ||
-                text.mid(t, length) != needle.mid(n, length))
-                break;
-            t += length;
-            n += length;
-        }
-        if (n == needle.size()) return p;
+    qsizetype t = p;
+    qsizetype n = 0;
+    while (n < needle.size() && t < text.size()) {
+        const qsizetype length = Gbk::charLength(text, t);
+        if (length != Gbk::charLength(needle, n) || text.mid(t, length) != needle.mid(n, length))
+            break;
+        t += length;
+        n += length;
     }
-    return -1;
+    return n == needle.size();
 }
 
-// The same as wholeCharacterIndex, from a character start `from`, every hit
-// in turn: the next search starts at the character after a hit.
+// From a character start `from`, every hit in turn, walking the text
+// character by character: the next search starts at the character after a
+// hit.
 QList<qsizetype> wholeCharacterHits(const QByteArray& text, const QByteArray& needle,
                                     qsizetype from) {
-    using library::Gbk;
     QList<qsizetype> hits;
-    for (qsizetype p = from; p < text.size(); p += Gbk::charLength(text, p)) {
-        qsizetype t = p;
-        qsizetype n = 0;
-        while (n < needle.size() && t < text.size()) {
-            const qsizetype length = Gbk::charLength(text, t);
-            if (length != Gbk::charLength(needle, n) ||
-                text.mid(t, length) != needle.mid(n, length))
-                break;
-            t += length;
-            n += length;
-        }
-        if (n == needle.size() && !needle.isEmpty()) hits.append(p);
-    }
+    for (qsizetype p = from; p < text.size(); p += library::Gbk::charLength(text, p))
+        if (!needle.isEmpty() && wholeCharactersAt(text, needle, p)) hits.append(p);
     return hits;
+}
+
+// The first character start where the text's characters are the needle's.
+qsizetype wholeCharacterIndex(const QByteArray& text, const QByteArray& needle) {
+    for (qsizetype p = 0; p < text.size(); p += library::Gbk::charLength(text, p))
+        if (wholeCharactersAt(text, needle, p)) return p;
+    return -1;
 }
 
 // Text that sits at the very end of a heap block of its own size, at a
