@@ -2,10 +2,16 @@
 // a bare program (QMainWindow + QTextBrowser showing the same intro page with
 // the same style sheet), each started as a new process, taken in turns.
 //
-//   bench_startup [runs]                            (default 30)
+//   bench_startup [runs] [--all-cpus]               (default 30)
 //
 // Under the offscreen platform unless QT_QPA_PLATFORM says otherwise (e.g.
-// xcb with DISPLAY set).
+// xcb with DISPLAY set). Both programs run on one CPU, the one this process
+// starts on: on a virtual machine a start spread over idle CPUs waits for
+// them to wake, and that wait, not the program's work, then sets the figure
+// (the bare program's swung between 45 and 65 ms here). --all-cpus lets them
+// run anywhere.
+
+#include <sched.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -95,7 +101,17 @@ int main(int argc, char** argv) {
     if (argc > 1 && QByteArray(argv[1]) == "--reader") return runReader(argc, argv);
 
     QCoreApplication application(argc, argv);
-    const int runs = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 30;
+    QStringList args = QCoreApplication::arguments().mid(1);
+    const bool allCpus = args.removeAll(QStringLiteral("--all-cpus")) > 0;
+    const int runs = args.isEmpty() ? 30 : std::max(1, args.first().toInt());
+    // The children inherit this process's CPU.
+    int cpu = -1;
+    if (!allCpus && (cpu = sched_getcpu()) >= 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        if (sched_setaffinity(0, sizeof one, &one) != 0) cpu = -1;
+    }
     // One of each first, to warm the file cache for both.
     startMs(QStringLiteral("--bare"));
     startMs(QStringLiteral("--reader"));
@@ -104,8 +120,9 @@ int main(int argc, char** argv) {
         bare.append(startMs(QStringLiteral("--bare")));
         reader.append(startMs(QStringLiteral("--reader")));
     }
-    std::printf("start-up to the first painted window, median of %d starts each (%s)\n", runs,
-                qgetenv("QT_QPA_PLATFORM").constData());
+    std::printf("start-up to the first painted window, median of %d starts each (%s, %s)\n", runs,
+                qgetenv("QT_QPA_PLATFORM").constData(),
+                cpu >= 0 ? qPrintable(QStringLiteral("both on CPU %1").arg(cpu)) : "any CPU");
     std::printf("  reader on the sample book:            %8.1f ms\n", median(reader));
     std::printf("  bare QMainWindow + QTextBrowser:      %8.1f ms\n", median(bare));
     std::printf("  ratio:                                %8.2f\n", median(reader) / median(bare));
