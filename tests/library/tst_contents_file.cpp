@@ -250,7 +250,7 @@ void TestContentsFile::textsOutliveTheirSource() {
 
 void TestContentsFile::breaksAnywhereInTheBlocks_data() {
     QTest::addColumn<int>("longest");
-    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<quint32>("start");
     QTest::addColumn<bool>("withNul");
 
     // Lines short and long against the 16- and 64-byte steps of the reader,
@@ -264,10 +264,10 @@ void TestContentsFile::breaksAnywhereInTheBlocks_data() {
 
 void TestContentsFile::breaksAnywhereInTheBlocks() {
     QFETCH(int, longest);
-    QFETCH(quint32, seed);
+    QFETCH(quint32, start);
     QFETCH(bool, withNul);
 
-    quint32 state = seed;
+    quint32 state = start;
     auto next = [&state](int bound) {
         state = state * 1664525u + 1013904223u;
         return int((state >> 8) % quint32(bound));
