@@ -39,6 +39,7 @@
 #include "library/paradox_crypto.h"
 #include "library/paradox_writer.h"
 #include "library/query.h"
+#include "library/statement.h"
 #include "library/table_session.h"
 #include "search/content_search.h"
 #include "search/highlighter.h"
@@ -211,14 +212,20 @@ void benchRepeated(const QString& root) {
     Query query(session);
     search::ContentSearch content(query, databaseFolder(root));
     content.run(kRare);
-    const search::TableText& table = *content.table();
+    // The reference's own copy of the memos, read once.
+    Query scan(session);
+    scan.setDatabaseName(databaseFolder(root));
+    scan.setStatement(Statement::contentScan());
+    scan.open();
+    const std::shared_ptr<const ParadoxTable::Column> memos = scan.column("memo");
+    scan.close();
 
     auto memchrPass = [&] {
         QElapsedTimer timer;
         timer.start();
         qint64 found = 0;
-        for (int r = 0; r < table.recordCount(); ++r) {
-            const QByteArrayView memo = table.memo(r);
+        for (int r = 0; r < int(memos->ends.size()); ++r) {
+            const QByteArrayView memo = memos->at(r);
             found += std::memchr(memo.data(), '\x01', size_t(memo.size())) != nullptr;
         }
         const double seconds = timer.nsecsElapsed() / 1e9;
@@ -239,7 +246,10 @@ void benchRepeated(const QString& root) {
         // byte hits, few where a character begins.
         {"misaligned trap", QByteArrayLiteral("\xC4\xB5"), true},
     };
-    std::printf("repeated content search (%.1f MB of memos kept):\n", table.heldBytes() / 1e6);
+    std::printf(
+        "repeated content search (%.1f MB of titles and filepaths kept; the memos, %.1f MB, "
+        "read again from the table each time):\n",
+        content.table()->heldBytes() / 1e6, memos->bytes().size() / 1e6);
     double best = 1e9, worst = 0, bestFull = 1e9, worstFull = 0;
     for (const Needle& needle : needles) {
         QList<double> ours, refs;

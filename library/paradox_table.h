@@ -80,11 +80,24 @@ public:
     // the block. Throws the Error that value() throws for the first record
     // whose value cannot be read.
     Column column(int field, const ValueVisitor& visit = {}) const;
+    // As column(), for a look at every value without keeping any: a blob
+    // field's values are read in the same parts, each into a small buffer of
+    // its thread, and seen there. Throws as column() does.
+    void visitColumn(int field, const ValueVisitor& visit) const;
 
     // Oddities that do not stop reading, an unusable memo file among them.
     const QStringList& warnings() const;
 
 private:
+    // Where each record's value of blob field `field` ends in a column of
+    // them all (a length beyond the memo file takes no room).
+    std::vector<qsizetype> blobEnds(int field) const;
+    // Reads every record's value of blob field `field` into the place
+    // `placeFor(record, thread, length)` gives, on the threads of the read,
+    // and shows it to `visit` there.
+    void readBlobs(int field, const std::vector<qsizetype>& ends, const ValueVisitor& visit,
+                   const std::function<char*(int, int, qsizetype)>& placeFor) const;
+
     struct Data;
     std::unique_ptr<Data> d;
 };

@@ -1,6 +1,7 @@
 // ParadoxTable::column: one field of every record in one pass, apart from
 // the record-by-record reading of paradox_table.cpp.
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -73,21 +74,41 @@ ParadoxTable::Column ParadoxTable::column(int field, const ValueVisitor& visit) 
         column.block = std::move(block);
         return column;
     }
-    const int leader = paradoxFieldWidth(d->fields[field]) - 10;
-    const qint64 memoSize = d->memo ? d->memo->size() : 0;
-
     // Where each value goes. A length that cannot be (beyond the memo file)
     // takes no room: its read fails before it writes.
+    column.ends = blobEnds(field);
+    const qsizetype total = column.ends.empty() ? 0 : column.ends.back();
+    // Of huge pages when large: the parts write the whole block once, each
+    // clearing the pages of its own runs as it first writes them.
+    auto block = std::make_shared<LargeBlock>(total);
+    char* const out = block->data();
+    readBlobs(field, column.ends, visit, [&](int r, int /*thread*/, qsizetype /*length*/) {
+        return out + (r == 0 ? 0 : column.ends[size_t(r) - 1]);
+    });
+    column.block = std::move(block);
+    return column;
+}
+
+std::vector<qsizetype> ParadoxTable::blobEnds(int field) const {
+    const int count = d->recordCount;
+    const int leader = paradoxFieldWidth(d->fields[field]) - 10;
+    const qint64 memoSize = d->memo ? d->memo->size() : 0;
+    std::vector<qsizetype> ends(static_cast<size_t>(count));
     qint64 total = 0;
     for (int r = 0; r < count; ++r) {
         const quint32 length = u32At(d->recordAt[r] + d->offsets[field] + leader + 4);
         if (length <= quint32(leader) || qint64(length) <= memoSize) total += length;
-        column.ends[size_t(r)] = qsizetype(total);
+        ends[size_t(r)] = qsizetype(total);
     }
-    // Of huge pages when large: the parts write the whole block once, each
-    // clearing the pages of its own runs as it first writes them.
-    auto block = std::make_shared<LargeBlock>(qsizetype(total));
-    char* const out = block->data();
+    return ends;
+}
+
+void ParadoxTable::readBlobs(int field, const std::vector<qsizetype>& ends,
+                             const ValueVisitor& visit,
+                             const std::function<char*(int, int, qsizetype)>& placeFor) const {
+    const int count = d->recordCount;
+    const int leader = paradoxFieldWidth(d->fields[field]) - 10;
+    const qint64 total = ends.empty() ? 0 : ends.back();
 
     // Pieces of about equal bytes, each a run of records, a few for each
     // thread, which takes the next one free when done: a thread that the
@@ -100,7 +121,7 @@ ParadoxTable::Column ParadoxTable::column(int field, const ValueVisitor& visit) 
     partStart[0] = 0;
     for (int part = 1, r = 0; part < parts; ++part) {
         const qint64 wanted = total * part / parts;
-        while (r < count && column.ends[size_t(r)] <= wanted) ++r;
+        while (r < count && ends[size_t(r)] <= wanted) ++r;
         partStart[size_t(part)] = r;
     }
     // The first record of each piece that could not be read, and why.
@@ -112,21 +133,30 @@ ParadoxTable::Column ParadoxTable::column(int field, const ValueVisitor& visit) 
         for (int r = partStart[size_t(part)]; r < partStart[size_t(part) + 1]; ++r) {
             const char* tail = d->recordAt[r] + d->offsets[field] + leader;
             const quint32 length = u32At(tail + 4);
-            const qsizetype start = r == 0 ? 0 : column.ends[size_t(r) - 1];
+            const qsizetype kept = ends[size_t(r)] - (r == 0 ? 0 : ends[size_t(r) - 1]);
             QString why;
+            char* out = nullptr;
             if (length == 0) {
                 // A blank value: nothing to read.
             } else if (length > 0x7FFFFFFFu) {
                 why = QStringLiteral("impossible length %1").arg(length);
             } else if (length <= quint32(leader)) {
-                std::memcpy(out + start, tail - leader, length);
+                out = placeFor(r, thread, length);
+                std::memcpy(out, tail - leader, length);
             } else if (!d->memo) {
                 why = QStringLiteral("no memo file");
+            } else if (qsizetype(length) != kept) {
+                // Longer than the memo file, so given no room: the read fails
+                // as value()'s does, before it would take any.
+                bool modMismatch = false;
+                if (d->memo->read(u32At(tail), length, u16At(tail + 8), &why, &modMismatch))
+                    why = QStringLiteral("its length %1 is beyond the memo file").arg(length);
             } else {
                 bool modMismatch = false;
+                out = placeFor(r, thread, length);
                 try {
-                    d->memo->readInto(u32At(tail), length, u16At(tail + 8), out + start, window,
-                                      &why, &modMismatch);
+                    d->memo->readInto(u32At(tail), length, u16At(tail + 8), out, window, &why,
+                                      &modMismatch);
                 } catch (const Error& error) {
                     failedAt[size_t(part)] = r;
                     failure[size_t(part)] = error.text();
@@ -138,14 +168,31 @@ ParadoxTable::Column ParadoxTable::column(int field, const ValueVisitor& visit) 
                 failure[size_t(part)] = d->valueErrorText(r, field, why);
                 return;
             }
-            if (visit) visit(r, QByteArrayView(out + start, column.ends[size_t(r)] - start));
+            if (visit) visit(r, QByteArrayView(out, out ? kept : 0));
         }
     });
     for (int part = 0; part < parts; ++part) {
         if (failedAt[size_t(part)] < count) throw Error(failure[size_t(part)]);
     }
-    column.block = std::move(block);
-    return column;
+}
+
+void ParadoxTable::visitColumn(int field, const ValueVisitor& visit) const {
+    Q_ASSERT(field >= 0 && field < d->fields.size());
+    if (!isParadoxBlobType(d->fields[field].type)) {
+        // Values kept in the records: small beside the table, so read whole.
+        column(field, visit);
+        return;
+    }
+    // Each thread reads its values into a buffer of its own, used again for
+    // the next value: the values pass through the processor's cache and
+    // nothing of the size of the column is ever written.
+    const std::vector<qsizetype> ends = blobEnds(field);
+    std::vector<QByteArray> buffers(size_t(workPartsFor(ends.empty() ? 0 : ends.back())));
+    readBlobs(field, ends, visit, [&](int, int thread, qsizetype length) {
+        QByteArray& buffer = buffers[size_t(thread)];
+        if (buffer.size() < length) buffer.resize(qMax(length, qsizetype(64 * 1024)));
+        return buffer.data();
+    });
 }
 
 }  // namespace library

@@ -130,8 +130,7 @@ QByteArray Query::fieldByName(QByteArrayView name) const {
                     .arg(Gbk::fromGbk(name), table.displayPath()));
 }
 
-std::shared_ptr<const ParadoxTable::Column> Query::column(
-    QByteArrayView name, const ParadoxTable::ValueVisitor& visit) const {
+int Query::scannedField(QByteArrayView name) const {
     if (!m_table)
         throw Error(QStringLiteral("The query on %1 is not open")
                         .arg(m_folder.child(names::kContentTable).text()));
@@ -140,14 +139,24 @@ std::shared_ptr<const ParadoxTable::Column> Query::column(
         throw Error(QStringLiteral("Only a content scan of table %1 reads a field at once")
                         .arg(table.displayPath()));
     for (const int field : m_fields) {
-        if (!paradoxNamesEqual(table.fields()[field].name, name)) continue;
-        // The titles were read with the table; their bytes are shared.
-        if (field == m_table->titleField() && !visit)
-            return std::make_shared<const ParadoxTable::Column>(m_table->titles());
-        return std::make_shared<const ParadoxTable::Column>(table.column(field, visit));
+        if (paradoxNamesEqual(table.fields()[field].name, name)) return field;
     }
     throw Error(QStringLiteral("Field %1 not found in table %2")
                     .arg(Gbk::fromGbk(name), table.displayPath()));
+}
+
+std::shared_ptr<const ParadoxTable::Column> Query::column(
+    QByteArrayView name, const ParadoxTable::ValueVisitor& visit) const {
+    const int field = scannedField(name);
+    // The titles were read with the table; their bytes are shared.
+    if (field == m_table->titleField() && !visit)
+        return std::make_shared<const ParadoxTable::Column>(m_table->titles());
+    return std::make_shared<const ParadoxTable::Column>(m_table->table().column(field, visit));
+}
+
+void Query::visitColumn(QByteArrayView name, const ParadoxTable::ValueVisitor& visit) const {
+    const int field = scannedField(name);
+    m_table->table().visitColumn(field, visit);
 }
 
 }  // namespace library

@@ -62,8 +62,19 @@ public:
     // cannot be read.
     std::shared_ptr<const ParadoxTable::Column> column(
         QByteArrayView name, const ParadoxTable::ValueVisitor& visit = {}) const;
+    // As column(), showing each value to `visit` without keeping any (see
+    // ParadoxTable::visitColumn): what the content search reads each time.
+    void visitColumn(QByteArrayView name, const ParadoxTable::ValueVisitor& visit) const;
+
+    // The session's reading of the table this query is open on (null when
+    // closed): the same object for as long as the files on disk stay the
+    // same, a new one once the session has read them again.
+    const std::shared_ptr<const ContentTable>& contentTable() const { return m_table; }
 
 private:
+    // The field `name` of an open content scan; throws as column() says.
+    int scannedField(QByteArrayView name) const;
+
     const TableSession& m_session;
     LibraryPath m_folder;
     std::optional<Statement> m_statement;

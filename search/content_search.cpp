@@ -6,20 +6,20 @@ namespace search {
 
 ResultList ContentSearch::run(QByteArrayView text) {
     const ByteSearch search(text);
+    // Each memo is tested as it is read, while its bytes are still hot.
+    const TableText::MemoTest test = [&search](QByteArrayView memo) {
+        return search.find(memo) >= 0;
+    };
     QList<int> hits;
-    if (m_table && m_table->isCurrent()) {
-        const int count = m_table->recordCount();
-        for (int record = 0; record < count; ++record) {
-            if (search.find(m_table->memo(record)) >= 0) hits.append(record);
-        }
-    } else {
-        // Each memo is tested as it is read, while its bytes are still hot.
-        m_table.reset();
-        m_table = TableText::read(
-            m_query, m_folder, TableText::Part::TitlesAndMemos,
-            [&search](QByteArrayView memo) { return search.find(memo) >= 0; }, &hits);
+    // Nothing of the table is kept when reading it fails.
+    std::shared_ptr<const TableText> table = std::move(m_table);
+    if (!table || !table->testMemos(m_query, test, &hits)) {
+        table.reset();
+        hits.clear();
+        table = TableText::read(m_query, m_folder, TableText::Part::ContentScan, test, &hits);
     }
-    return ResultList(m_table, std::move(hits));
+    m_table = table;
+    return ResultList(std::move(table), std::move(hits));
 }
 
 }  // namespace search

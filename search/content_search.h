@@ -15,8 +15,10 @@ namespace search {
 // The topics whose plain text (the memo field) contains a text, tested by
 // this program on every record: byte for byte, case-sensitive, and only where
 // a GBK character begins (形 is not found inside 中文). The first search
-// reads the whole table and keeps the memos in memory, so later searches run
-// at the speed of the memory; a change of the table on disk reads it again.
+// keeps the titles and filepaths of the records; every search reads the
+// memos again from the session's table, in parts side by side, and tests
+// each in the processor's cache, so no copy of the memos is ever kept. A
+// change of the table on disk reads the titles again.
 class ContentSearch {
 public:
     ContentSearch(library::Query& query, library::LibraryPath databaseFolder)
@@ -25,7 +27,7 @@ public:
     // `text` is GBK and not empty.
     ResultList run(QByteArrayView text);
 
-    // Forgets the kept memos.
+    // Forgets the kept titles.
     void drop() { m_table.reset(); }
     const TableText* table() const { return m_table.get(); }
 

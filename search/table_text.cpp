@@ -32,11 +32,7 @@ int TableText::recordAtTitleByte(qsizetype pos, int from) const {
     return int(std::lower_bound(it, m_titleEnds.end(), pos) - m_titleEnds.begin());
 }
 
-qint64 TableText::heldBytes() const {
-    qint64 total = m_titles.size() + m_filepaths.size();
-    if (m_memos) total += m_memos->bytes().size();
-    return total;
-}
+qint64 TableText::heldBytes() const { return m_titles.size() + m_filepaths.size(); }
 
 QList<TableText::FileStamp> TableText::stampsOf(const library::LibraryPath& databaseFolder) {
     QList<FileStamp> stamps;
@@ -54,6 +50,26 @@ QList<TableText::FileStamp> TableText::stampsOf(const library::LibraryPath& data
     return stamps;
 }
 
+void TableText::openScan(library::Query& query, const library::LibraryPath& databaseFolder,
+                         const library::Statement& statement) {
+    query.close();
+    query.clearStatement();
+    query.setDatabaseName(databaseFolder);
+    query.setStatement(statement);
+    query.open();
+    query.first();
+}
+
+void TableText::visitMemos(const library::Query& query, const MemoTest& test, QList<int>* passing) {
+    std::vector<char> passed(size_t(query.recordCount()), 0);
+    query.visitColumn("memo", [&](int record, QByteArrayView memo) {
+        if (test(memo)) passed[size_t(record)] = 1;
+    });
+    for (int record = 0; record < int(passed.size()); ++record) {
+        if (passed[size_t(record)]) passing->append(record);
+    }
+}
+
 bool TableText::isCurrent() const { return stampsOf(m_folder) == m_stamps; }
 
 std::shared_ptr<const TableText> TableText::read(library::Query& query,
@@ -67,16 +83,12 @@ std::shared_ptr<const TableText> TableText::read(library::Query& query,
     // read again rather than trust a mixture.
     text->m_stamps = stampsOf(databaseFolder);
 
-    query.close();
-    query.clearStatement();
-    query.setDatabaseName(databaseFolder);
-    query.setStatement(part == Part::Titles ? library::Statement::titleLike("%")
-                                            : library::Statement::contentScan());
-    query.open();
-    query.first();
+    openScan(query, databaseFolder,
+             part == Part::Titles ? library::Statement::titleLike("%")
+                                  : library::Statement::contentScan());
     const int count = query.recordCount();
     text->m_titleEnds.reserve(count);
-    if (part == Part::TitlesAndMemos) {
+    if (part == Part::ContentScan) {
         // Field by field, each in one pass, the memos in parts side by side.
         const auto titles = query.column("Title");
         text->m_titles = QByteArray(titles->bytes().size() + count, Qt::Uninitialized);
@@ -91,17 +103,8 @@ std::shared_ptr<const TableText> TableText::read(library::Query& query,
         auto filepaths = query.column("filepath");
         text->m_filepaths = filepaths->bytes().toByteArray();
         text->m_filepathEnds = filepaths->ends;
-        if (test && passing) {
-            std::vector<char> passed(size_t(count), 0);
-            text->m_memos = query.column("memo", [&](int record, QByteArrayView memo) {
-                if (test(memo)) passed[size_t(record)] = 1;
-            });
-            for (int record = 0; record < count; ++record) {
-                if (passed[size_t(record)]) passing->append(record);
-            }
-        } else {
-            text->m_memos = query.column("memo");
-        }
+        text->m_source = query.contentTable();
+        if (test && passing) visitMemos(query, test, passing);
     } else {
         text->m_filepathEnds.reserve(size_t(count));
         for (; !query.eof(); query.next()) {
@@ -116,6 +119,17 @@ std::shared_ptr<const TableText> TableText::read(library::Query& query,
     text->m_titles.squeeze();
     text->m_filepaths.squeeze();
     return text;
+}
+
+bool TableText::testMemos(library::Query& query, const MemoTest& test, QList<int>* passing) const {
+    Q_ASSERT(m_part == Part::ContentScan);
+    const auto source = m_source.lock();
+    if (!source) return false;
+    openScan(query, m_folder, library::Statement::contentScan());
+    const bool same = query.contentTable() == source;
+    if (same) visitMemos(query, test, passing);
+    query.close();
+    return same;
 }
 
 }  // namespace search

@@ -12,37 +12,45 @@
 #include "library/paradox_table.h"
 
 namespace library {
+class ContentTable;
 class Query;
-}
+class Statement;
+}  // namespace library
 
 namespace search {
 
 // What the searches keep of the content table between two searches: every
-// record's Title and filepath, and for the content search its memo, all as
-// the table's bytes. It is read once through a query and read again only
-// when the table or its memo file changes on disk.
+// record's Title and filepath, as the table's bytes. It is read once through
+// a query and read again only when the table or its memo file changes on
+// disk. The memos are not kept: each content search reads them again, in
+// parts side by side, from the session's table (see Query::visitColumn).
 class TableText {
 public:
-    enum class Part { Titles, TitlesAndMemos };
+    enum class Part { Titles, ContentScan };
 
+    // Sees a memo as it is read, while it is still in the processor's cache,
+    // on the threads of the read, several at once (see
+    // ParadoxTable::column); the records it passes go to `passing`, in record
+    // order.
+    using MemoTest = std::function<bool(QByteArrayView memo)>;
     // Reads the table of `databaseFolder` through `query` (closed again after).
     // Titles: the records a LIKE "%" returns (those with a title).
-    // TitlesAndMemos: every record, as the content scan returns them.
-    // `test`, when given, sees each record's memo as it is read, while it is
-    // still in the processor's cache, on the threads of the read, several at
-    // once (see ParadoxTable::column); the records it passes go to
-    // `passing`, in record order.
-    using MemoTest = std::function<bool(QByteArrayView memo)>;
+    // ContentScan: every record, as the content scan returns them, and when
+    // `test` is given every memo tested by it.
     static std::shared_ptr<const TableText> read(library::Query& query,
                                                  const library::LibraryPath& databaseFolder,
                                                  Part part, const MemoTest& test = {},
                                                  QList<int>* passing = nullptr);
 
+    // For a ContentScan: tests every record's memo again, as read() did,
+    // through `query` (closed again after). Returns false, testing nothing,
+    // when the session has read the table again since this was read: the
+    // records may no longer be these.
+    bool testMemos(library::Query& query, const MemoTest& test, QList<int>* passing) const;
+
     int recordCount() const { return int(m_titleEnds.size()); }
     QByteArrayView title(int record) const;
     QByteArrayView filepath(int record) const;
-    QByteArrayView memo(int record) const { return m_memos->at(record); }
-    bool hasMemos() const { return m_part == Part::TitlesAndMemos; }
 
     // All titles, each followed by a NUL byte, in record order: one text to
     // search in one pass. The NUL cannot lead a character, so a character
@@ -54,7 +62,7 @@ public:
     // Start of the record's title in titleBytes().
     qsizetype titleStart(int record) const { return record == 0 ? 0 : m_titleEnds[record - 1] + 1; }
 
-    // Bytes of text held (titles, filepaths and memos).
+    // Bytes of text held (titles and filepaths).
     qint64 heldBytes() const;
 
     // Whether the table files on disk are still the ones this was read from.
@@ -69,6 +77,9 @@ private:
         bool operator==(const FileStamp&) const = default;
     };
     static QList<FileStamp> stampsOf(const library::LibraryPath& databaseFolder);
+    static void openScan(library::Query& query, const library::LibraryPath& databaseFolder,
+                         const library::Statement& statement);
+    static void visitMemos(const library::Query& query, const MemoTest& test, QList<int>* passing);
 
     Part m_part = Part::Titles;
     library::LibraryPath m_folder;
@@ -77,8 +88,8 @@ private:
     QList<qsizetype> m_titleEnds;
     QByteArray m_filepaths;
     std::vector<qsizetype> m_filepathEnds;
-    // Every memo in one block, read in one pass.
-    std::shared_ptr<const library::ParadoxTable::Column> m_memos;
+    // The session's reading of the table this was read from.
+    std::weak_ptr<const library::ContentTable> m_source;
 };
 
 }  // namespace search

@@ -309,12 +309,22 @@ void TestParadoxTable::readsColumn() {
         ++visits[size_t(r)];
     });
     const ParadoxTable::Column titles = table.column(title);
+    // Seen without being kept: each value in its thread's buffer, which the
+    // next value it reads overwrites.
+    std::vector<QByteArray> passed(size_t(table.recordCount()));
+    std::vector<int> passes(size_t(table.recordCount()), 0);
+    table.visitColumn(body, [&](int r, QByteArrayView value) {
+        passed[size_t(r)] = value.toByteArray();
+        ++passes[size_t(r)];
+    });
     QCOMPARE(qsizetype(column.ends.size()), qsizetype(table.recordCount()));
     for (int r = 0; r < table.recordCount(); ++r) {
         QCOMPARE(column.at(r), large ? largeBodyOf(r) : bodyOf(r));
         QCOMPARE(column.at(r), table.value(r, body).bytes);
         QCOMPARE(seen[size_t(r)], table.value(r, body).bytes);
         QCOMPARE(visits[size_t(r)], 1);
+        QCOMPARE(passed[size_t(r)], table.value(r, body).bytes);
+        QCOMPARE(passes[size_t(r)], 1);
         QCOMPARE(titles.at(r), "Title " + QByteArray::number(r));
     }
 }
@@ -357,6 +367,7 @@ void TestParadoxTable::columnFailsAtFirstBadRecord() {
     QVERIFY2(error.contains(QStringLiteral("record %1, field 2:").arg(first + 1)),
              qPrintable(error));
     QCOMPARE(error, errorOf([&] { table.value(first, body); }));
+    QCOMPARE(errorOf([&] { table.visitColumn(body, [](int, QByteArrayView) {}); }), error);
 }
 
 void TestParadoxTable::readsAroundDamagedMemoFile_data() {
@@ -414,6 +425,8 @@ void TestParadoxTable::readsAroundDamagedMemoFile() {
     if (!failing.contains(1)) QCOMPARE(table.value(1, 2).bytes, bodyOf(1));
     // Read at once, the column fails as its first failing value does.
     QCOMPARE(errorOf([&] { table.column(2); }), errorOf([&] { table.value(failing[0], 2); }));
+    QCOMPARE(errorOf([&] { table.visitColumn(2, [](int, QByteArrayView) {}); }),
+             errorOf([&] { table.value(failing[0], 2); }));
 }
 
 void TestParadoxTable::reportsMemoFileThatShrinks_data() {
@@ -447,6 +460,7 @@ void TestParadoxTable::reportsMemoFileThatShrinks() {
     const QString error = errorOf([&] { table.column(2); });
     QVERIFY2(error.contains(memoPath), qPrintable(error));
     QVERIFY2(error.contains(QStringLiteral("shorter than when it was opened")), qPrintable(error));
+    QCOMPARE(errorOf([&] { table.visitColumn(2, [](int, QByteArrayView) {}); }), error);
     QCOMPARE(table.value(0, 1).bytes, QByteArrayLiteral("Title 0"));
     QCOMPARE(table.value(2, 2).bytes, bodyOf(2));
 }

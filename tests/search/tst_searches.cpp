@@ -69,7 +69,8 @@ QList<QByteArray> titles(const search::ResultList& results) {
 const QList<Record> kBook = {
     {"Tide table", "Part1\\Chapter 1\\Tide table.htm", "high water " + kZhongWen},
     {"tide pools", "Part1\\Chapter 1\\tide pools.HTM", "low water " + kXing},
-    {"Overview", "Part1\\Chapter 1\\Overview.htm", "it's a Tide"},
+    // Too long for its record: kept in the memo file.
+    {"Overview", "Part1\\Chapter 1\\Overview.htm", "it's a Tide" + QByteArray(6000, '.') + "ebb"},
     {"Overview", "Part1\\Chapter 2\\Overview.htm", "tide"},
     {kZhongWen, "Part2\\" + kHome + ".htm", "100% sure_"},
     {"a_b", "Part2\\a_b.html", "x"},
@@ -129,6 +130,8 @@ void TestSearches::contentSearch_data() {
     QTest::newRow("several") << QByteArray("water")
                              << QList<QByteArray>{"Tide table", "tide pools"};
     QTest::newRow("no hit") << QByteArray("zebra") << QList<QByteArray>{};
+    QTest::newRow("at the end of a long memo")
+        << QByteArray(".ebb") << QList<QByteArray>{"Overview"};
 }
 
 void TestSearches::contentSearch() {
@@ -138,9 +141,13 @@ void TestSearches::contentSearch() {
     Query query(table.session);
     search::ContentSearch content(query, table.databaseFolder());
     QCOMPARE(titles(content.run(text)), found);
-    QVERIFY(content.table() && content.table()->hasMemos());
+    QVERIFY(content.table());
     QVERIFY(!query.isOpen());
+    // The second search reads the memos again from the session's table,
+    // which is not read from disk again.
+    const int reads = table.session.tableReads();
     QCOMPARE(titles(content.run(text)), found);
+    QCOMPARE(table.session.tableReads(), reads);
 }
 
 void TestSearches::rowsCarryTheirLabels() {
