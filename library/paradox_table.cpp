@@ -370,6 +370,15 @@ bool ParadoxTable::acceptsPassword(QByteArrayView password) const {
     return d->key == 0 || ParadoxCrypto::keyForPassword(password) == d->key;
 }
 
+QByteArrayView ParadoxTable::alphaText(int record, int field) const {
+    Q_ASSERT(record >= 0 && record < d->recordCount);
+    Q_ASSERT(field >= 0 && field < d->fields.size());
+    Q_ASSERT(d->fields[field].type == ParadoxType::Alpha);
+    const char* raw = d->recordAt[record] + d->offsets[field];
+    if (raw[0] == '\0') return {};
+    return QByteArrayView(raw, withoutTrailingNuls(raw, paradoxFieldWidth(d->fields[field])));
+}
+
 ParadoxValue ParadoxTable::value(int record, int field) const {
     Q_ASSERT(record >= 0 && record < d->recordCount);
     Q_ASSERT(field >= 0 && field < d->fields.size());

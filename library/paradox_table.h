@@ -57,6 +57,9 @@ public:
     // Throws Error when the value's memo cannot be read, naming the table,
     // record and field, or the memo file when it cannot be read at all.
     ParadoxValue value(int record, int field) const;
+    // The text of an Alpha field as value() reads it, without a copy: the
+    // bytes in the table's own reading of the record.
+    QByteArrayView alphaText(int record, int field) const;
 
     // One blob field's values of every record, one after another in one block.
     struct Column {

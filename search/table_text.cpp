@@ -8,17 +8,24 @@
 #include "library/library_names.h"
 #include "library/query.h"
 #include "library/statement.h"
+#include "library/table_session.h"
 
 namespace search {
 
 namespace names = library::names;
 
+int TableText::recordCount() const {
+    return m_source ? m_source->recordCount() : int(m_titleEnds.size());
+}
+
 QByteArrayView TableText::title(int record) const {
+    if (m_source) return m_source->title(record);
     const qsizetype start = titleStart(record);
     return QByteArrayView(m_titles).sliced(start, m_titleEnds[record] - start);
 }
 
 QByteArrayView TableText::filepath(int record) const {
+    if (m_filepathField >= 0) return m_source->table().alphaText(record, m_filepathField);
     const qsizetype start = record == 0 ? 0 : m_filepathEnds[size_t(record) - 1];
     return QByteArrayView(m_filepaths).sliced(start, m_filepathEnds[size_t(record)] - start);
 }
@@ -86,26 +93,22 @@ std::shared_ptr<const TableText> TableText::read(library::Query& query,
     openScan(query, databaseFolder,
              part == Part::Titles ? library::Statement::titleLike("%")
                                   : library::Statement::contentScan());
-    const int count = query.recordCount();
-    text->m_titleEnds.reserve(count);
     if (part == Part::ContentScan) {
-        // Field by field, each in one pass, the memos in parts side by side.
-        const auto titles = query.column("Title");
-        text->m_titles = QByteArray(titles->bytes().size() + count, Qt::Uninitialized);
-        char* out = text->m_titles.data();
-        for (int record = 0; record < count; ++record) {
-            const QByteArrayView title = titles->at(record);
-            if (!title.isEmpty()) std::memcpy(out, title.data(), size_t(title.size()));
-            out += title.size();
-            text->m_titleEnds.append(out - text->m_titles.constData());
-            *out++ = '\0';
-        }
-        auto filepaths = query.column("filepath");
-        text->m_filepaths = filepaths->bytes().toByteArray();
-        text->m_filepathEnds = filepaths->ends;
         text->m_source = query.contentTable();
+        const library::ParadoxTable& table = text->m_source->table();
+        const int filepath = table.fieldIndex("filepath");
+        if (table.fields()[filepath].type == library::ParadoxType::Alpha) {
+            text->m_filepathField = filepath;
+        } else {
+            // Not text kept in the records: copied out as read.
+            auto filepaths = query.column("filepath");
+            text->m_filepaths = filepaths->bytes().toByteArray();
+            text->m_filepathEnds = filepaths->ends;
+        }
         if (test && passing) visitMemos(query, test, passing);
     } else {
+        const int count = query.recordCount();
+        text->m_titleEnds.reserve(count);
         text->m_filepathEnds.reserve(size_t(count));
         for (; !query.eof(); query.next()) {
             text->m_titles += query.fieldByName("Title");
@@ -123,10 +126,8 @@ std::shared_ptr<const TableText> TableText::read(library::Query& query,
 
 bool TableText::testMemos(library::Query& query, const MemoTest& test, QList<int>* passing) const {
     Q_ASSERT(m_part == Part::ContentScan);
-    const auto source = m_source.lock();
-    if (!source) return false;
     openScan(query, m_folder, library::Statement::contentScan());
-    const bool same = query.contentTable() == source;
+    const bool same = query.contentTable() == m_source;
     if (same) visitMemos(query, test, passing);
     query.close();
     return same;

@@ -20,10 +20,12 @@ class Statement;
 namespace search {
 
 // What the searches keep of the content table between two searches: every
-// record's Title and filepath, as the table's bytes. It is read once through
-// a query and read again only when the table or its memo file changes on
-// disk. The memos are not kept: each content search reads them again, in
-// parts side by side, from the session's table (see Query::visitColumn).
+// record's Title and filepath, as the table's bytes. For the title search
+// they are copied out once through a query and read again only when the
+// table or its memo file changes on disk; the content search reads them from
+// the session's reading of the table, which it keeps. The memos are not
+// kept: each content search reads them again, in parts side by side, from
+// the session's table (see Query::visitColumn).
 class TableText {
 public:
     enum class Part { Titles, ContentScan };
@@ -48,12 +50,12 @@ public:
     // records may no longer be these.
     bool testMemos(library::Query& query, const MemoTest& test, QList<int>* passing) const;
 
-    int recordCount() const { return int(m_titleEnds.size()); }
+    int recordCount() const;
     QByteArrayView title(int record) const;
     QByteArrayView filepath(int record) const;
 
-    // All titles, each followed by a NUL byte, in record order: one text to
-    // search in one pass. The NUL cannot lead a character, so a character
+    // For Titles: all titles, each followed by a NUL byte, in record order:
+    // one text to search in one pass. The NUL cannot lead a character, so a character
     // start is never looked for across two titles.
     QByteArrayView titleBytes() const { return m_titles; }
     // The record whose title holds the byte at `pos` of titleBytes(), looked
@@ -62,7 +64,7 @@ public:
     // Start of the record's title in titleBytes().
     qsizetype titleStart(int record) const { return record == 0 ? 0 : m_titleEnds[record - 1] + 1; }
 
-    // Bytes of text held (titles and filepaths).
+    // Bytes of text copied out of the table (titles and filepaths).
     qint64 heldBytes() const;
 
     // Whether the table files on disk are still the ones this was read from.
@@ -88,8 +90,12 @@ private:
     QList<qsizetype> m_titleEnds;
     QByteArray m_filepaths;
     std::vector<qsizetype> m_filepathEnds;
-    // The session's reading of the table this was read from.
-    std::weak_ptr<const library::ContentTable> m_source;
+    // For a ContentScan: the session's reading of the table, whose titles
+    // and records the rows read, kept for as long as rows of it are listed.
+    std::shared_ptr<const library::ContentTable> m_source;
+    // The filepath field when it is text kept in the records, read from
+    // them; else -1, and the filepaths are copied out.
+    int m_filepathField = -1;
 };
 
 }  // namespace search
