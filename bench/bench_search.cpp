@@ -17,6 +17,7 @@
 // (bench/search_child.cpp, a program that links Qt Core and the search only).
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -179,7 +180,9 @@ void benchFreshProcess(const QString& child, const QString& root, qint64 memoByt
     for (const QString& path : {QStringLiteral("best"), QStringLiteral("avx2")}) {
         const QStringList args{root, QString::fromLatin1(kRare.toHex()), path};
         QByteArray out;
-        runSeconds(child, args, &out);
+        // A few starts first, so that the program and its libraries are in
+        // the page cache as cat is.
+        for (int run = 0; run < 3; ++run) runSeconds(child, args, &out);
         QList<double> ours, cats, inside;
         QList<QByteArray> fields;
         for (int run = 0; run < kRuns; ++run) {
@@ -200,7 +203,7 @@ void benchFreshProcess(const QString& child, const QString& root, qint64 memoByt
                     i * 1e3, i / c);
         std::printf(
             "  %s hits; peak RSS %.1f MB for %.1f MB of table files (%.1f MB memo text); "
-            "%.1f MB of text kept\n",
+            "%.1f MB of text copied out of the table, no memo text kept\n",
             fields.value(0).constData(), fields.value(1).toLongLong() / 1024.0,
             filesBytes(root) / 1e6, memoBytes / 1e6, fields.value(2).toLongLong() / 1e6);
     }
@@ -247,7 +250,7 @@ void benchRepeated(const QString& root) {
         {"misaligned trap", QByteArrayLiteral("\xC4\xB5"), true},
     };
     std::printf(
-        "repeated content search (%.1f MB of titles and filepaths kept; the memos, %.1f MB, "
+        "repeated content search (%.1f MB of titles and filepaths copied; the memos, %.1f MB, "
         "read again from the table each time):\n",
         content.table()->heldBytes() / 1e6, memos->bytes().size() / 1e6);
     double best = 1e9, worst = 0, bestFull = 1e9, worstFull = 0;
@@ -422,6 +425,9 @@ int main(int argc, char** argv) {
     QElapsedTimer build;
     build.start();
     const qint64 memoBytes = buildBook(book, records, memoTotal);
+    // Written out before anything is timed, so that the disk's writing of
+    // the new files does not run beside the measurements.
+    ::sync();
     std::printf(
         "book: %d topics, %.1f MB memo text, %.1f MB of encrypted table files "
         "(written in %.1f s)\n",
