@@ -148,7 +148,6 @@ bool isTag(const QString& html, qsizetype pos, QLatin1String name) {
 // space (<pre>) keep it.
 void dropBlanksAtBlockEnds(QTextDocument* document) {
     QTextCursor cursor(document);
-    // One edit, so that the layout hears of the changes once.
     cursor.beginEditBlock();
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         if (block.blockFormat().nonBreakableLines()) continue;
@@ -251,15 +250,22 @@ void FrameViewer::load(const QByteArray& nativePath, const QString& displayPath)
     report(LoadRunning, kPrepared);
 
     m_browser->document()->setDefaultStyleSheet(defaultStyleSheet());
+    // Parsed, trimmed and marked in one edit, so that the layout hears of
+    // the new page once, and not at each step.
+    QTextDocument* const document = m_browser->document();
+    QTextCursor edit(document);
+    edit.beginEditBlock();
     FrameViewerMarks marks;
     QString unmarked = html;
-    if (marks.take(unmarked)) {
-        m_browser->setHtml(unmarked);
-        if (!marks.apply(m_browser->document())) m_browser->setHtml(html);
-    } else {
+    const bool marked = marks.take(unmarked);
+    m_browser->setHtml(marked ? unmarked : html);
+    // The blanks go before the marks come on: fewer pieces of text to cut.
+    dropBlanksAtBlockEnds(document);
+    if (marked && !marks.apply(document)) {
         m_browser->setHtml(html);
+        dropBlanksAtBlockEnds(document);
     }
-    dropBlanksAtBlockEnds(m_browser->document());
+    edit.endEditBlock();
     report(LoadRunning, kParsed);
     layOut(kParsed);
 
