@@ -67,6 +67,17 @@ QStringList readEverything(const Files& files) {
                 fuzz::check(error.text() == firstError[f],
                             "a column fails as its first failing value", error.text().toUtf8());
             }
+            // Seen without being kept, the values are the same, or fail the same.
+            QList<QByteArray> seen(table.recordCount());
+            try {
+                table.visitColumn(
+                    f, [&](int r, QByteArrayView value) { seen[r] = value.toByteArray(); });
+                fuzz::check(firstError[f].isNull() && seen.join() == joined[f],
+                            "a visit sees the values", firstError[f].toUtf8());
+            } catch (const Error& error) {
+                fuzz::check(error.text() == firstError[f],
+                            "a visit fails as its first failing value", error.text().toUtf8());
+            }
         }
     } catch (const Error& error) {
         fuzz::check(error.text().contains(files.db), "an open error names the table",
