@@ -22,6 +22,9 @@ namespace {
 // its last window) stay a small part of the whole.
 constexpr qint64 kPiecesPerThread = 4;
 
+// The threads a read of blob values of `total` bytes runs on.
+int blobThreads(qint64 total) { return workPartsFor(total); }
+
 }  // namespace
 
 ParadoxTable::Column ParadoxTable::column(int field, const ValueVisitor& visit) const {
@@ -114,7 +117,7 @@ void ParadoxTable::readBlobs(int field, const std::vector<qsizetype>& ends,
     // thread, which takes the next one free when done: a thread that the
     // rest of the system slows down does less. Each thread reads through a
     // window of its own.
-    const int threads = workPartsFor(total);
+    const int threads = blobThreads(total);
     const int parts =
         threads == 1 ? 1 : int(qMin<qint64>(count, qint64(threads) * kPiecesPerThread));
     std::vector<int> partStart(size_t(parts) + 1, count);
@@ -187,7 +190,7 @@ void ParadoxTable::visitColumn(int field, const ValueVisitor& visit) const {
     // the next value: the values pass through the processor's cache and
     // nothing of the size of the column is ever written.
     const std::vector<qsizetype> ends = blobEnds(field);
-    std::vector<QByteArray> buffers(size_t(workPartsFor(ends.empty() ? 0 : ends.back())));
+    std::vector<QByteArray> buffers(size_t(blobThreads(ends.empty() ? 0 : ends.back())));
     readBlobs(field, ends, visit, [&](int, int thread, qsizetype length) {
         QByteArray& buffer = buffers[size_t(thread)];
         if (buffer.size() < length) buffer.resize(qMax(length, qsizetype(64 * 1024)));
