@@ -60,6 +60,14 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
 
+    // The tree wears the reader's skin, as it does in the window: its scroll
+    // bars, among others, are painted by the skin's rules.
+    const library::LibraryPaths book(QByteArrayLiteral(QM_SAMPLE_LIBRARY));
+    const std::optional<QByteArray> skinFile = book.path(library::names::kSkinFile).resolve();
+    if (!skinFile) return 1;
+    const QString skin = QString::fromUtf8(
+        library::FileBytes::read(*skinFile, book.path(library::names::kSkinFile).text()));
+
     QTemporaryDir dir;
     if (!dir.isValid()) return 1;
     const library::LibraryPaths paths(QFile::encodeName(dir.path()));
@@ -83,6 +91,7 @@ int main(int argc, char** argv) {
         countTimes.append(double(timer.nsecsElapsed()) / 1e6);
 
         display::ContentsTree view;
+        view.setStyleSheet(skin);
         view.resize(300, 800);
         display::ContentsModel model;
         view.setContentsModel(&model);
@@ -122,6 +131,7 @@ int main(int argc, char** argv) {
     int expanded = 0;
     {
         display::ContentsTree view;
+        view.setStyleSheet(skin);
         view.resize(300, 800);
         display::ContentsModel model;
         view.setContentsModel(&model);
