@@ -35,6 +35,7 @@
 #include "display/data_memo.h"
 #include "display/frame_viewer.h"
 #include "display/topic_display.h"
+#include "library/file_bytes.h"
 #include "library/gbk.h"
 #include "library/library_names.h"
 #include "library/paradox_crypto.h"
@@ -353,6 +354,12 @@ void benchOpen(const QString& root) {
     Query query(session);
     display::FrameViewer viewer;
     viewer.setLibrary(paths);
+    // The reader's skin, as the viewer wears it in the window (its scroll
+    // bar among others).
+    const LibraryPaths book(QByteArrayLiteral(QM_SAMPLE_LIBRARY));
+    if (const auto skin = book.path(names::kSkinFile).resolve())
+        viewer.setStyleSheet(
+            QString::fromUtf8(FileBytes::read(*skin, book.path(names::kSkinFile).text())));
     viewer.resize(800, 600);
     display::DataMemo memo;
     display::TopicDisplay topics(paths, viewer, memo, query);
