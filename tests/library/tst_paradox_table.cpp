@@ -9,75 +9,13 @@
 #include "library/paradox_table.h"
 #include "library/paradox_writer.h"
 #include "paradox_fixture.h"
+#include "paradox_table_fixture.h"
 
 using namespace library;
 using namespace paradox_fixture;
+using namespace paradox_table_fixture;
 
 namespace {
-
-// The fixture table: 150 records in three blocks of 63 (ID Long, Title A40,
-// Body M20 with a 10-byte leader). Record 0's body has a block of its own,
-// record 1's an entry of a shared block, record 2's stays in the record.
-constexpr int kRecords = 150;
-constexpr int kRecordSize = 4 + 40 + 20;
-constexpr int kHeaderSize = 0x800;
-constexpr int kBlockSize = 4096;
-constexpr int kPerBlock = (kBlockSize - 6) / kRecordSize;
-constexpr int kBodyTail = 4 + 40 + 10;
-
-QByteArray bodyOf(int record) {
-    if (record == 0) return patternBytes(3000, 1);
-    if (record == 1) return patternBytes(100, 2);
-    if (record == 2) return QByteArrayLiteral("short");
-    return patternBytes(11 + (record * 37) % 700, quint32(record));
-}
-
-QByteArray idOf(int record) {
-    QByteArray id(4, '\0');
-    id[0] = char(0x80);
-    id[2] = char((record + 1) >> 8);
-    id[3] = char((record + 1) & 0xFF);
-    return id;
-}
-
-void writeFixture(const QString& dbPath, const QByteArray& password = {}) {
-    const QList<ParadoxFieldSpec> fields{{"ID", ParadoxType::Long, 4},
-                                         {"Title", ParadoxType::Alpha, 40},
-                                         {"Body", ParadoxType::Memo, 20}};
-    QList<QList<QByteArray>> records;
-    for (int r = 0; r < kRecords; ++r)
-        records.append({idOf(r), "Title " + QByteArray::number(r), bodyOf(r)});
-    ParadoxWriteOptions options;
-    options.password = password;
-    writeParadoxTable(dbPath, fields, records, options);
-}
-
-qsizetype blockAt(int block) { return kHeaderSize + qsizetype(block - 1) * kBlockSize; }
-qsizetype recordAt(int record) {
-    return blockAt(record / kPerBlock + 1) + 6 + (record % kPerBlock) * kRecordSize;
-}
-
-// A table whose memos are large enough that reading a whole column splits
-// into several parts read side by side (Title A20, Body M20).
-constexpr int kLargeRecords = 600;
-QByteArray largeBodyOf(int record) {
-    // Shared blocks, own blocks, values in the record, and one blank.
-    if (record % 97 == 5) return {};
-    if (record % 10 == 3) return patternBytes(1 + record % 9, quint32(record));
-    return patternBytes(record % 2 ? 60 + record % 300 : 20000 + (record * 131) % 40000,
-                        quint32(record));
-}
-
-void writeLargeTable(const QString& dbPath, const QByteArray& password = {}) {
-    const QList<ParadoxFieldSpec> fields{{"Title", ParadoxType::Alpha, 20},
-                                         {"Body", ParadoxType::Memo, 20}};
-    QList<QList<QByteArray>> records;
-    for (int r = 0; r < kLargeRecords; ++r)
-        records.append({"Title " + QByteArray::number(r), largeBodyOf(r)});
-    ParadoxWriteOptions options;
-    options.password = password;
-    writeParadoxTable(dbPath, fields, records, options);
-}
 
 // A damage done to the plain fixture's files (.DB, .MB).
 using Damage = std::function<void(QByteArray& db, QByteArray& mb)>;
@@ -95,10 +33,6 @@ private Q_SLOTS:
     void readsFixture();
     void rejectsDamage_data();
     void rejectsDamage();
-    void readsColumn_data();
-    void readsColumn();
-    void columnFailsAtFirstBadRecord_data();
-    void columnFailsAtFirstBadRecord();
     void readsAroundDamagedMemoFile_data();
     void readsAroundDamagedMemoFile();
     void reportsMemoFileThatShrinks_data();
@@ -279,95 +213,6 @@ void TestParadoxTable::rejectsDamage() {
     QVERIFY2(!error.isNull(), "the damage went unnoticed");
     QVERIFY2(error.contains(path), qPrintable(error));
     QVERIFY2(error.contains(expected), qPrintable(error));
-}
-
-void TestParadoxTable::readsColumn_data() {
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<bool>("large");
-    QTest::newRow("plain") << QStringLiteral("PLAIN.DB") << false;
-    QTest::newRow("encrypted") << QStringLiteral("SECRET.DB") << false;
-    QTest::newRow("large, plain") << QStringLiteral("LARGE.DB") << true;
-    QTest::newRow("large, encrypted") << QStringLiteral("LARGESECRET.DB") << true;
-}
-
-// A column read in one pass (in parts, for the large table) holds what
-// value() reads record by record, and a field kept in the records reads too.
-void TestParadoxTable::readsColumn() {
-    QFETCH(QString, file);
-    QFETCH(bool, large);
-    const QString path = m_dir.filePath(file);
-    if (large && !QFile::exists(path))
-        writeLargeTable(path, file.contains(QStringLiteral("SECRET")) ? "abc" : QByteArray());
-    const ParadoxTable table(QFile::encodeName(path));
-    const int body = table.fieldIndex("Body");
-    const int title = table.fieldIndex("Title");
-    // Each value is seen once, as it is read, on whichever thread read it.
-    std::vector<QByteArray> seen(size_t(table.recordCount()));
-    std::vector<int> visits(size_t(table.recordCount()), 0);
-    const ParadoxTable::Column column = table.column(body, [&](int r, QByteArrayView value) {
-        seen[size_t(r)] = value.toByteArray();
-        ++visits[size_t(r)];
-    });
-    const ParadoxTable::Column titles = table.column(title);
-    // Seen without being kept: each value in its thread's buffer, which the
-    // next value it reads overwrites.
-    std::vector<QByteArray> passed(size_t(table.recordCount()));
-    std::vector<int> passes(size_t(table.recordCount()), 0);
-    table.visitColumn(body, [&](int r, QByteArrayView value) {
-        passed[size_t(r)] = value.toByteArray();
-        ++passes[size_t(r)];
-    });
-    QCOMPARE(qsizetype(column.ends.size()), qsizetype(table.recordCount()));
-    for (int r = 0; r < table.recordCount(); ++r) {
-        QCOMPARE(column.at(r), large ? largeBodyOf(r) : bodyOf(r));
-        QCOMPARE(column.at(r), table.value(r, body).bytes);
-        QCOMPARE(seen[size_t(r)], table.value(r, body).bytes);
-        QCOMPARE(visits[size_t(r)], 1);
-        QCOMPARE(passed[size_t(r)], table.value(r, body).bytes);
-        QCOMPARE(passes[size_t(r)], 1);
-        QCOMPARE(titles.at(r), "Title " + QByteArray::number(r));
-    }
-}
-
-void TestParadoxTable::columnFailsAtFirstBadRecord_data() {
-    QTest::addColumn<QList<int>>("damaged");
-    // Records far apart fall into different parts of the read.
-    QTest::newRow("one record") << QList<int>{kLargeRecords - 2};
-    QTest::newRow("an early and a late record") << QList<int>{8, kLargeRecords - 2};
-    QTest::newRow("a late record first") << QList<int>{kLargeRecords - 2, 8};
-}
-
-// A column with bad blocks fails as a record-by-record read would: at the
-// first bad record, naming it and its field, whichever part found it.
-void TestParadoxTable::columnFailsAtFirstBadRecord() {
-    QFETCH(QList<int>, damaged);
-    const QString large = m_dir.filePath(QStringLiteral("LARGE.DB"));
-    if (!QFile::exists(large)) writeLargeTable(large);
-    QByteArray db = readAll(large);
-    QByteArray mb = readAll(m_dir.filePath(QStringLiteral("LARGE.MB")));
-    const ParadoxTable intact(QFile::encodeName(large));
-    const int body = intact.fieldIndex("Body");
-    QVERIFY(!intact.column(body).bytes().isEmpty());
-    // The blob pointer follows the 10-byte leader of the field at 20.
-    const qsizetype recordSize = intact.recordSize();
-    const qsizetype perBlock = (4096 - 6) / recordSize;
-    const qsizetype header = u16(db, 2);
-    for (const int r : damaged) {
-        const qsizetype at = header + (r / perBlock) * 4096 + 6 + (r % perBlock) * recordSize;
-        mb[u32(db, at + 20 + 10) & 0xFFFFFF00u] = 4;
-    }
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("DAMAGED.DB"));
-    QVERIFY(writeAll(path, db));
-    QVERIFY(writeAll(dir.filePath(QStringLiteral("DAMAGED.MB")), mb));
-    const ParadoxTable table(QFile::encodeName(path), path);
-    const int first = *std::min_element(damaged.begin(), damaged.end());
-    const QString error = errorOf([&] { table.column(body); });
-    QVERIFY2(error.contains(path), qPrintable(error));
-    QVERIFY2(error.contains(QStringLiteral("record %1, field 2:").arg(first + 1)),
-             qPrintable(error));
-    QCOMPARE(error, errorOf([&] { table.value(first, body); }));
-    QCOMPARE(errorOf([&] { table.visitColumn(body, [](int, QByteArrayView) {}); }), error);
 }
 
 void TestParadoxTable::readsAroundDamagedMemoFile_data() {
