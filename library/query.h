@@ -48,6 +48,9 @@ public:
     void next();
     bool eof() const;
     int recordCount() const;
+    // The table's number of the record the query stands on; only while a
+    // result record is current (open, not empty).
+    int currentRecord() const { return m_allRows ? m_position : m_rows[m_position]; }
 
     // The current record's field, names matched ignoring case: raw bytes,
     // empty for a blank field, and empty when the result has no record.
@@ -89,8 +92,6 @@ private:
     QList<int> m_fields;
     int m_position = 0;
     bool m_eof = true;
-
-    int currentRecord() const { return m_allRows ? m_position : m_rows[m_position]; }
 };
 
 }  // namespace library

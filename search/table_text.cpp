@@ -107,14 +107,26 @@ std::shared_ptr<const TableText> TableText::read(library::Query& query,
         }
         if (test && passing) visitMemos(query, test, passing);
     } else {
+        // Record by record as the LIKE returns them, each title and filepath
+        // copied once from the session's reading of the table.
+        const library::ContentTable& content = *query.contentTable();
+        const library::ParadoxTable& table = content.table();
+        const int filepath = table.fieldIndex("filepath");
+        const bool filepathIsText =
+            filepath >= 0 && table.fields()[filepath].type == library::ParadoxType::Alpha;
         const int count = query.recordCount();
+        text->m_titles.reserve(content.titles().bytes().size() + count);
         text->m_titleEnds.reserve(count);
         text->m_filepathEnds.reserve(size_t(count));
         for (; !query.eof(); query.next()) {
-            text->m_titles += query.fieldByName("Title");
+            const int record = query.currentRecord();
+            text->m_titles += content.title(record);
             text->m_titleEnds.append(text->m_titles.size());
             text->m_titles += '\0';
-            text->m_filepaths += query.fieldByName("filepath");
+            if (filepathIsText)
+                text->m_filepaths += table.alphaText(record, filepath);
+            else
+                text->m_filepaths += query.fieldByName("filepath");
             text->m_filepathEnds.push_back(text->m_filepaths.size());
         }
     }
