@@ -32,8 +32,8 @@ public:
 
     // Sees a memo as it is read, while it is still in the processor's cache,
     // on the threads of the read, several at once (see
-    // ParadoxTable::column); the records it passes go to `passing`, in record
-    // order.
+    // ParadoxTable::visitColumn); the records it passes go to `passing`, in
+    // record order.
     using MemoTest = std::function<bool(QByteArrayView memo)>;
     // Reads the table of `databaseFolder` through `query` (closed again after).
     // Titles: the records a LIKE "%" returns (those with a title).
