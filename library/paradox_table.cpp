@@ -387,8 +387,9 @@ ParadoxValue ParadoxTable::value(int record, int field) const {
     const int width = paradoxFieldWidth(column);
 
     if (column.type == ParadoxType::Alpha) {
-        if (raw[0] == '\0') return {};
-        return {QByteArray(raw, withoutTrailingNuls(raw, width)), false};
+        const QByteArrayView text = alphaText(record, field);
+        if (text.isEmpty()) return {};
+        return {text.toByteArray(), false};
     }
 
     if (!isParadoxBlobType(column.type)) {

@@ -88,7 +88,7 @@ std::shared_ptr<const TableText> TableText::read(library::Query& query,
     text->m_folder = databaseFolder;
     // Stamped before reading: a change while reading makes the next search
     // read again rather than trust a mixture.
-    text->m_stamps = stampsOf(databaseFolder);
+    if (part == Part::Titles) text->m_stamps = stampsOf(databaseFolder);
 
     openScan(query, databaseFolder,
              part == Part::Titles ? library::Statement::titleLike("%")

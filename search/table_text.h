@@ -67,7 +67,8 @@ public:
     // Bytes of text copied out of the table (titles and filepaths).
     qint64 heldBytes() const;
 
-    // Whether the table files on disk are still the ones this was read from.
+    // For Titles: whether the table files on disk are still the ones this
+    // was read from. (A ContentScan knows by testMemos().)
     bool isCurrent() const;
 
 private:

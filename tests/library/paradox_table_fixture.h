@@ -53,6 +53,12 @@ inline void writeFixture(const QString& dbPath, const QByteArray& password = {})
     writeParadoxTable(dbPath, fields, records, options);
 }
 
+// The plain and the encrypted fixture, PLAIN.DB and SECRET.DB, in `folder`.
+inline void writeFixtures(const QString& folder) {
+    writeFixture(folder + QStringLiteral("/PLAIN.DB"));
+    writeFixture(folder + QStringLiteral("/SECRET.DB"), "abc");
+}
+
 inline qsizetype blockAt(int block) { return kHeaderSize + qsizetype(block - 1) * kBlockSize; }
 inline qsizetype recordAt(int record) {
     return blockAt(record / kPerBlock + 1) + 6 + (record % kPerBlock) * kRecordSize;

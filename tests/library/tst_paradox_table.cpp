@@ -50,8 +50,7 @@ private:
 
 void TestParadoxTable::initTestCase() {
     QVERIFY(m_dir.isValid());
-    writeFixture(m_dir.filePath(QStringLiteral("PLAIN.DB")));
-    writeFixture(m_dir.filePath(QStringLiteral("SECRET.DB")), "abc");
+    writeFixtures(m_dir.path());
 }
 
 void TestParadoxTable::readsFixture_data() {

@@ -31,8 +31,7 @@ private:
 
 void TestParadoxTableColumn::initTestCase() {
     QVERIFY(m_dir.isValid());
-    writeFixture(m_dir.filePath(QStringLiteral("PLAIN.DB")));
-    writeFixture(m_dir.filePath(QStringLiteral("SECRET.DB")), "abc");
+    writeFixtures(m_dir.path());
 }
 
 void TestParadoxTableColumn::readsColumn_data() {
