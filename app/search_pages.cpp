@@ -65,6 +65,12 @@ void SearchPages::build() {
     m_titlePage->setupUi(m_ui.TabSheet12);
     m_contentPage = std::make_unique<Ui::SearchContentPage>();
     m_contentPage->setupUi(m_ui.TabSheet13);
+    // Made after the window, the pages' controls would come last in the Tab
+    // order; they belong in the left pane, after its tree.
+    QWidget::setTabOrder(m_ui.RzTreeView1, m_titlePage->E_SearchTitle);
+    QWidget::setTabOrder(m_titlePage->E_SearchTitle, m_titlePage->ListV_SearchTitle);
+    QWidget::setTabOrder(m_titlePage->ListV_SearchTitle, m_contentPage->E_SearchContent);
+    QWidget::setTabOrder(m_contentPage->E_SearchContent, m_contentPage->ListV_Content);
     for (const auto& [list, model] : {std::pair{m_titlePage->ListV_SearchTitle, m_titleResults},
                                       std::pair{m_contentPage->ListV_Content, m_contentResults}}) {
         list->setModel(model);

@@ -99,6 +99,9 @@ void TMain::buildWindow() {
     m_ui->FrameViewer2->setLibrary(m_env.paths);
     m_ui->FrameViewer1->setLibrary(m_env.paths);
     m_ui->FrameViewer1->hide();
+    // The toolbar area never shows its tab strip, so Tab passes over it.
+    m_ui->PageControl2->tabBar()->setFocusPolicy(Qt::NoFocus);
+    m_ui->PageControl2->setFocusPolicy(Qt::NoFocus);
 
     m_timer1 = new QTimer(this);
     m_timer1->setObjectName(QStringLiteral("Timer1"));

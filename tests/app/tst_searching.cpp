@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextBlock>
@@ -160,6 +161,7 @@ private Q_SLOTS:
     void emptyBoxClearsTheList_data();
     void emptyBoxClearsTheList();
     void enterOnContentsPageRunsNeither();
+    void tabWalksThePageShown();
     void recordChoiceFirstAndLast();
     void contentSearchHighlights();
     void highlightReadsTheBoxWhenOpening();
@@ -410,6 +412,38 @@ void TestSearching::enterOnContentsPageRunsNeither() {
     s.search(1, QStringLiteral("排序"));
     QCOMPARE(s.titleList->model()->rowCount(), kSortTitles.size());
     QCOMPARE(s.contentList->model()->rowCount(), 0);
+}
+
+// Keyboard only: Tab from the tab strip goes into the page shown, its box then
+// its list, on to the right pane and round to the strip again; it never sticks.
+void TestSearching::tabWalksThePageShown() {
+    Library library;
+    MessageCapture messages;
+    Searcher s(library);
+    QVERIFY(s.show());
+    QTabBar* strip = s.pages->tabBar();
+    auto* rightPane = s.main->findChild<QWidget*>(QStringLiteral("Panel5"));
+    QVERIFY(rightPane);
+    for (const int page : {1, 2}) {
+        s.pages->setCurrentIndex(page);
+        strip->setFocus();
+        QLineEdit* box = page == 1 ? s.titleBox : s.contentBox;
+        QTableView* list = page == 1 ? s.titleList : s.contentList;
+        QTest::keyClick(strip, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), box);
+        QTest::keyClick(box, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), list);
+        QTest::keyClick(list, Qt::Key_Tab);
+        QVERIFY(rightPane->isAncestorOf(QApplication::focusWidget()));
+        for (int i = 0; i < 30 && QApplication::focusWidget() != strip; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), strip);
+    }
+    // On the contents page Tab leaves the tree for the right pane.
+    s.pages->setCurrentIndex(0);
+    s.tree->setFocus();
+    QTest::keyClick(s.tree, Qt::Key_Tab);
+    QVERIFY(rightPane->isAncestorOf(QApplication::focusWidget()));
 }
 
 void TestSearching::recordChoiceFirstAndLast() {
