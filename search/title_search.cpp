@@ -139,8 +139,9 @@ __attribute__((target("avx2"))) void scanTitlesAvx2(const TableText& table, bool
             found &= ~ByteSearch::followsLead(leadBits(a0) | quint64(leadBits(a1)) << 32, carry);
             carryAt = i + 64;
         }
-        if (minimumAfter > 0) {
-            // A title that ends right after the needle holds no match.
+        if (minimumAfter > 0 && nulEndsTitles) {
+            // A title that ends right after the needle holds no match; a NUL
+            // inside a title is a character '_' takes.
             found &= ~bitsOf(
                 _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(after)),
                                   zero),

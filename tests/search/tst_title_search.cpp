@@ -78,6 +78,48 @@ private Q_SLOTS:
                  anchor);
     }
 
+    // A title may hold NUL bytes before its end (only trailing ones are
+    // padding): the NULs between the titles then no longer count records.
+    void searchOverTitlesHoldingNuls_data() {
+        QTest::addColumn<QList<QByteArray>>("titles");
+        QTest::addColumn<QByteArray>("text");
+        const QByteArray nuls(120, '\0');
+        QTest::newRow("one after the text")
+            << QList<QByteArray>{"ab" + QByteArray(1, '\0') + "c"} << QByteArray("ab_");
+        QTest::newRow("many, then a title without a hit")
+            << QList<QByteArray>{"y" + nuls + "x", QByteArray(100, 'q') + "y"} << QByteArray("y");
+        QTest::newRow("many, then one with the anchor")
+            << QList<QByteArray>{"yza" + nuls + "x", QByteArray(100, 'q') + "yzw"}
+            << QByteArray("yz_");
+    }
+
+    void searchOverTitlesHoldingNuls() {
+        QFETCH(QList<QByteArray>, titles);
+        QFETCH(QByteArray, text);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QStringLiteral("/") + QString::fromUtf8("光盘SJK");
+        QDir().mkpath(folder);
+        QList<QList<QByteArray>> rows;
+        for (int i = 0; i < titles.size(); ++i)
+            rows.append({titles[i], QByteArray::number(i) + ".htm"});
+        writeParadoxTable(
+            folder + QStringLiteral("/TOC1.DB"),
+            {{"Title", ParadoxType::Alpha, 255}, {"filepath", ParadoxType::Alpha, 255}}, rows, {});
+        TableSession session;
+        Query query(session);
+        search::TitleSearch search(
+            query, LibraryPath(QFile::encodeName(dir.path()) + '/', names::kDatabaseFolder));
+        const QByteArray pattern = LikeMatcher::containsPattern(text);
+        QList<QByteArray> expected;
+        for (int i = 0; i < titles.size(); ++i)
+            if (Statement::like(titles[i], pattern)) expected.append(QByteArray::number(i));
+        const search::ResultList results = search.run(text);
+        QList<QByteArray> found;
+        for (int row = 0; row < results.size(); ++row)
+            found.append(results.label(row).toByteArray());
+        QCOMPARE(found, expected);
+    }
+
     void searchAgreesWithTheTablesLike() {
         QRandomGenerator rng(5);
         QList<QByteArray> titles;
