@@ -126,7 +126,9 @@ __attribute__((target("avx2"))) void scanTitlesAvx2(const TableText& table, bool
             after = rest + 1;
         }
         if (recordAt != i) {
-            record = table.recordAtTitleByte(i, record);
+            // A count of NULs that are not all title ends runs ahead of the
+            // records: the last hit is then the record to look on from.
+            record = table.recordAtTitleByte(i, nulEndsTitles ? record : qMax(lastHit, 0));
             recordAt = i;
         }
         if (checkStart && carryAt != i) carry = followsLeadAt(text, i);

@@ -86,6 +86,10 @@ private Q_SLOTS:
         const QByteArray nuls(120, '\0');
         QTest::newRow("one after the text")
             << QList<QByteArray>{"ab" + QByteArray(1, '\0') + "c"} << QByteArray("ab_");
+        // More NULs than records before a block of the scan without a hit.
+        QTest::newRow("more than records, then a block without a hit")
+            << QList<QByteArray>{QByteArray("y\0\0x", 4), QByteArray(150, 'q') + "y"}
+            << QByteArray("y");
         QTest::newRow("many, then a title without a hit")
             << QList<QByteArray>{"y" + nuls + "x", QByteArray(100, 'q') + "y"} << QByteArray("y");
         QTest::newRow("many, then one with the anchor")
