@@ -99,13 +99,14 @@ ParadoxMemoFile::ParadoxMemoFile(ParadoxFile file, quint32 key)
 }
 
 std::optional<QByteArray> ParadoxMemoFile::read(quint32 pointer, quint32 length, quint16 mod,
-                                                QString* error, bool* modMismatch) const {
+                                                QString* error, bool* modMismatch,
+                                                Window& window) const {
     // The buffer is made only once the blob is found: a damaged record may
     // claim any length.
-    const qint64 start = locate(pointer, length, mod, m_window, error, modMismatch);
+    const qint64 start = locate(pointer, length, mod, window, error, modMismatch);
     if (start < 0) return std::nullopt;
     QByteArray value(qsizetype(length), Qt::Uninitialized);
-    copyOut(start, length, value.data(), m_window);
+    copyOut(start, length, value.data(), window);
     return value;
 }
 

@@ -31,13 +31,18 @@ public:
     // warning). Throws Error naming the file when it cannot be read (it
     // shrank, or the medium failed).
     std::optional<QByteArray> read(quint32 pointer, quint32 length, quint16 mod, QString* error,
-                                   bool* modMismatch) const;
+                                   bool* modMismatch) const {
+        return read(pointer, length, mod, error, modMismatch, m_window);
+    }
 
     // What one reader has read of the file and may read again.
     struct Window {
         QByteArray bytes;
         qint64 start = 0;
     };
+    // As read(), through the caller's own window, as readInto() reads.
+    std::optional<QByteArray> read(quint32 pointer, quint32 length, quint16 mod, QString* error,
+                                   bool* modMismatch, Window& window) const;
     // As read(), into the `length` bytes at `out`, through the caller's own
     // window: readers on several threads, each with a window, may read at
     // once. Returns false and sets `error` when the pointer does not lead to

@@ -150,9 +150,10 @@ void ParadoxTable::readBlobs(int field, const std::vector<qsizetype>& ends,
                 why = QStringLiteral("no memo file");
             } else if (qsizetype(length) != kept) {
                 // Longer than the memo file, so given no room: the read fails
-                // as value()'s does, before it would take any.
+                // as value()'s does, before it would take any; through this
+                // thread's window, as the other threads read at once.
                 bool modMismatch = false;
-                if (d->memo->read(u32At(tail), length, u16At(tail + 8), &why, &modMismatch))
+                if (d->memo->read(u32At(tail), length, u16At(tail + 8), &why, &modMismatch, window))
                     why = QStringLiteral("its length %1 is beyond the memo file").arg(length);
             } else {
                 bool modMismatch = false;

@@ -24,6 +24,7 @@ private Q_SLOTS:
     void readsColumn();
     void columnFailsAtFirstBadRecord_data();
     void columnFailsAtFirstBadRecord();
+    void columnFailsAtLengthsBeyondTheMemoFile();
 
 private:
     QTemporaryDir m_dir;
@@ -121,6 +122,38 @@ void TestParadoxTableColumn::columnFailsAtFirstBadRecord() {
              qPrintable(error));
     QCOMPARE(error, errorOf([&] { table.value(first, body); }));
     QCOMPARE(errorOf([&] { table.visitColumn(body, [](int, QByteArrayView) {}); }), error);
+}
+
+// Lengths beyond the memo file in many records, so that the parts of the
+// read, side by side, each meet one at once: each read fails as value()'s
+// does, and no part disturbs another's look at the memo file.
+void TestParadoxTableColumn::columnFailsAtLengthsBeyondTheMemoFile() {
+    const QString large = m_dir.filePath(QStringLiteral("LARGE.DB"));
+    if (!QFile::exists(large)) writeLargeTable(large);
+    QByteArray db = readAll(large);
+    const QByteArray mb = readAll(m_dir.filePath(QStringLiteral("LARGE.MB")));
+    const ParadoxTable intact(QFile::encodeName(large));
+    const qsizetype recordSize = intact.recordSize();
+    const qsizetype perBlock = (4096 - 6) / recordSize;
+    const qsizetype header = u16(db, 2);
+    // The odd records' short values; the even ones' long values still make
+    // the read one of several parts.
+    for (int r = 1; r < kLargeRecords; r += 2) {
+        const qsizetype at = header + (r / perBlock) * 4096 + 6 + (r % perBlock) * recordSize;
+        putU32(db, at + 20 + 10 + 4, 0x7FFFFF00u);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("DAMAGED.DB"));
+    QVERIFY(writeAll(path, db));
+    QVERIFY(writeAll(dir.filePath(QStringLiteral("DAMAGED.MB")), mb));
+    for (int round = 0; round < 20; ++round) {
+        const ParadoxTable table(QFile::encodeName(path), path);
+        const int body = table.fieldIndex("Body");
+        const QString error = errorOf([&] { table.column(body); });
+        QVERIFY2(error.contains(QStringLiteral("record 2, field 2:")), qPrintable(error));
+        QCOMPARE(error, errorOf([&] { table.value(1, body); }));
+        QCOMPARE(errorOf([&] { table.visitColumn(body, [](int, QByteArrayView) {}); }), error);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestParadoxTableColumn)
