@@ -478,6 +478,15 @@ void ContentsTree::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Minus:
             if (row >= 0) setExpanded(m_current, false);
             break;
+        case Qt::Key_Asterisk:
+            // The whole branch opens, every level below the node; a parent
+            // comes before its children, so each opens into view.
+            if (row >= 0) {
+                for (int n = m_current; n < m_rows.subtreeEnd(m_current); ++n) {
+                    if (m_rows.hasChildren(n)) setExpanded(n, true);
+                }
+            }
+            break;
         default:
             QAbstractScrollArea::keyPressEvent(event);
             return;

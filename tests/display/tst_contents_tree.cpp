@@ -305,6 +305,12 @@ void TestContentsTree::keyboard_data() {
         << 4 << QList<int>{int(Qt::Key_End)} << 8 << QList<int>{0, 1, 3} << 1;
     QTest::newRow("plus opens, minus closes")
         << 0 << QList<int>{int(Qt::Key_Plus), int(Qt::Key_Minus)} << 0 << QList<int>() << 0;
+    const int star = Qt::Key_Asterisk;
+    QTest::newRow("star opens the whole branch")
+        << 0 << QList<int>{star} << 0 << QList<int>{0, 1, 3} << 0;
+    QTest::newRow("star opens below the node only")
+        << 6 << QList<int>{star} << 6 << QList<int>{6} << 0;
+    QTest::newRow("star on a leaf") << 8 << QList<int>{star} << 8 << QList<int>() << 0;
     QTest::newRow("other keys do nothing")
         << 6 << QList<int>{int(Qt::Key_A), int(Qt::Key_Return)} << 6 << QList<int>() << 0;
 }
