@@ -8,8 +8,17 @@ namespace app {
 namespace {
 
 QAccessibleInterface* mainWindowFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("app::TMain") && object && object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    if (!object || !object->isWidgetType()) return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
+    if (className == QLatin1String("app::TMain"))
+        return new QAccessibleWidget(widget, QAccessible::Window);
+    // The status bar is a plain frame, which assistive tools would take for
+    // a window of its own; its text panes are read as text.
+    if (className == QLatin1String("QFrame") && object->objectName() == QLatin1String("StsMain"))
+        return new QAccessibleWidget(widget, QAccessible::StatusBar);
+    if (className == QLatin1String("app::MarqueeStatus") ||
+        className == QLatin1String("app::GlyphStatus"))
+        return new QAccessibleWidget(widget, QAccessible::StaticText);
     return nullptr;
 }
 

@@ -105,6 +105,26 @@ private Q_SLOTS:
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
     }
 
+    void statusBarIsToldAsOne() {
+        // A reader's "read the status bar" looks for the bar by its role; its
+        // panes of text are read as text, not as windows.
+        Library library;
+        MessageCapture messages;
+        Window window(library);
+        window.main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.main.get()));
+        const auto role = [&window](const char* name) {
+            QWidget* w = window.main->findChild<QWidget*>(QString::fromLatin1(name));
+            return w ? QAccessible::queryAccessibleInterface(w)->role() : QAccessible::NoRole;
+        };
+        QCOMPARE(role("StsMain"), QAccessible::StatusBar);
+        QCOMPARE(role("RzMarqueeStatus1"), QAccessible::StaticText);
+        QCOMPARE(role("StsNotes"), QAccessible::StaticText);
+        QCOMPARE(role("RzClockStatus1"), QAccessible::StaticText);
+        // Other frames of the window keep the role their kind has.
+        QCOMPARE(role("Panel4"), QAccessible::Border);
+    }
+
     void aboutBoxHasNames() {
         app::TAbout about;
         about.show();
