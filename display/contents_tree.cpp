@@ -118,6 +118,21 @@ void ContentsTree::setExpanded(int node, bool expanded) {
     }
 }
 
+void ContentsTree::expandBranch(int node) {
+    const int row = m_rows.rowOf(node);
+    if (row < 0) return;
+    const int end = m_rows.subtreeEnd(node);
+    const int shownBefore = m_rows.firstRowFrom(end);
+    // The branch's rows leave the width count while they are still rows and
+    // come back, with those that open, once the rows have changed.
+    countRights(row + 1, shownBefore, -1);
+    const QList<int> opened = m_rows.expandBranch(node);
+    countRights(row + 1, m_rows.firstRowFrom(end), +1);
+    if (opened.isEmpty()) return;
+    rightsChanged();
+    for (const int n : opened) Q_EMIT expandedChanged(n, true);
+}
+
 void ContentsTree::select(int node) {
     if (node == m_current) return;
     m_current = node;
@@ -481,11 +496,7 @@ void ContentsTree::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Asterisk:
             // The whole branch opens, every level below the node; a parent
             // comes before its children, so each opens into view.
-            if (row >= 0) {
-                for (int n = m_current; n < m_rows.subtreeEnd(m_current); ++n) {
-                    if (m_rows.hasChildren(n)) setExpanded(n, true);
-                }
-            }
+            if (row >= 0) expandBranch(m_current);
             break;
         default:
             QAbstractScrollArea::keyPressEvent(event);

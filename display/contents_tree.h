@@ -39,6 +39,8 @@ public:
     // Collapsing an ancestor of the selected node moves the selection to it,
     // so the selection never hides in a closed branch.
     void setExpanded(int node, bool expanded);
+    // Opens the node and every branch below it (the * key).
+    void expandBranch(int node);
 
     int visibleRowCount() const { return m_rows.rowCount(); }
     int nodeAtRow(int row) const { return m_rows.nodeAt(row); }

@@ -1,6 +1,7 @@
 #include "display/contents_tree_rows.h"
 
 #include <algorithm>
+#include <numeric>
 #include <vector>
 
 namespace display {
@@ -41,6 +42,26 @@ bool ContentsTreeRows::setExpanded(int node, bool expanded) {
     m_rows.insert(row + 1, shown.size(), 0);
     std::copy(shown.cbegin(), shown.cend(), m_rows.begin() + row + 1);
     return true;
+}
+
+QList<int> ContentsTreeRows::expandBranch(int node) {
+    QList<int> opened;
+    if (!isNode(node)) return opened;
+    const int end = m_nodes.subtreeEnd(node);
+    for (int n = node; n < end; ++n) {
+        if (m_nodes.hasChildren(n) && !m_expanded.at(n)) {
+            m_expanded[n] = true;
+            opened.append(n);
+        }
+    }
+    const int row = rowOf(node);
+    if (opened.isEmpty() || row < 0) return opened;
+    // The whole subtree shows now: its rows are its nodes, in order.
+    const int shownBefore = firstRowFrom(end) - row - 1;
+    const int shown = end - node - 1;
+    if (shown > shownBefore) m_rows.insert(row + 1, shown - shownBefore, 0);
+    std::iota(m_rows.begin() + row + 1, m_rows.begin() + row + 1 + shown, node + 1);
+    return opened;
 }
 
 int ContentsTreeRows::firstRowFrom(int node) const {

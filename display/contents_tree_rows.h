@@ -40,6 +40,10 @@ public:
     // Opens the whole branch down to the node, with one rebuild of the rows
     // however many ancestors were closed. Returns whether the rows changed.
     bool expandAncestors(int node);
+    // Opens the node and every branch below it, each of its nodes then a
+    // row when the node is one, with one move of the rows. Returns the
+    // nodes that opened, parents before their children.
+    QList<int> expandBranch(int node);
 
     int rowCount() const { return int(m_rows.size()); }
     int nodeAt(int row) const;

@@ -50,6 +50,8 @@ private Q_SLOTS:
     void leavesNeverExpand();
     void hiddenNodeKeepsItsState();
     void matchesDefinition();
+    void expandBranch_data();
+    void expandBranch();
     void deepChain();
     void empty();
 };
@@ -187,6 +189,18 @@ void TestContentsTreeRows::matchesDefinition() {
         if (step % 7 == 0) {
             rows.expandAncestors(node);
             QVERIFY(rows.rowOf(node) >= 0);
+        } else if (step % 11 == 0) {
+            // Opens what was closed below the node, parents first, and no more.
+            QList<bool> wasOpen;
+            for (int n = 0; n < rows.nodeCount(); ++n) wasOpen.append(rows.isExpanded(n));
+            const QList<int> opened = rows.expandBranch(node);
+            QList<int> expectedOpened;
+            for (int n = 0; n < rows.nodeCount(); ++n) {
+                const bool inBranch = n >= node && n < rows.subtreeEnd(node);
+                if (inBranch && rows.hasChildren(n) && !wasOpen[n]) expectedOpened.append(n);
+                QCOMPARE(rows.isExpanded(n), wasOpen[n] || (inBranch && rows.hasChildren(n)));
+            }
+            QCOMPARE(opened, expectedOpened);
         } else {
             const bool changed = rows.setExpanded(node, next(3) != 0);
             QCOMPARE(changed, rowList(rows) != before);
@@ -196,6 +210,38 @@ void TestContentsTreeRows::matchesDefinition() {
         for (int n = 0; n < rows.nodeCount(); ++n)
             QCOMPARE(rows.rowOf(n), int(expected.indexOf(n)));
     }
+}
+
+void TestContentsTreeRows::expandBranch_data() {
+    QTest::addColumn<QList<int>>("openFirst");
+    QTest::addColumn<int>("node");
+    QTest::addColumn<QList<int>>("opened");
+    QTest::addColumn<QList<int>>("rows");
+
+    QTest::newRow("closed section")
+        << QList<int>() << 0 << QList<int>{0, 1, 3} << QList<int>{0, 1, 2, 3, 4, 5, 6, 8};
+    QTest::newRow("partly open, rows after it")
+        << QList<int>{0, 6} << 1 << QList<int>{1, 3} << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8};
+    QTest::newRow("all open already")
+        << QList<int>{0, 1, 3} << 0 << QList<int>() << QList<int>{0, 1, 2, 3, 4, 5, 6, 8};
+    QTest::newRow("hidden under a closed section")
+        << QList<int>() << 1 << QList<int>{1, 3} << QList<int>{0, 6, 8};
+    QTest::newRow("leaf") << QList<int>() << 8 << QList<int>() << QList<int>{0, 6, 8};
+    QTest::newRow("no node") << QList<int>() << -1 << QList<int>() << QList<int>{0, 6, 8};
+}
+
+void TestContentsTreeRows::expandBranch() {
+    QFETCH(QList<int>, openFirst);
+    QFETCH(int, node);
+    QFETCH(QList<int>, opened);
+    QFETCH(QList<int>, rows);
+
+    ContentsTreeRows tree;
+    tree.reset(kParents);
+    for (const int n : openFirst) tree.setExpanded(n, true);
+    QCOMPARE(tree.expandBranch(node), opened);
+    QCOMPARE(rowList(tree), rows);
+    QCOMPARE(rowList(tree), naiveRows(tree));
 }
 
 void TestContentsTreeRows::deepChain() {
