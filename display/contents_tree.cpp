@@ -377,6 +377,9 @@ void ContentsTree::paintEvent(QPaintEvent* event) {
     const int last =
         int(std::min<qint64>(m_rows.rowCount() - 1, qint64(top) + area.bottom() / m_rowHeight));
     painter.setFont(font());
+    // With the keyboard here, its place shows: the selected node, or the
+    // first row, where the arrows start, while none is.
+    const int focusNode = hasFocus() ? (m_current >= 0 ? m_current : m_rows.nodeAt(0)) : -1;
 
     for (int row = first; row <= last; ++row) {
         const int node = m_rows.nodeAt(row);
@@ -412,6 +415,12 @@ void ContentsTree::paintEvent(QPaintEvent* event) {
         painter.drawText(textRect,
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
                          text);
+        if (node == focusNode) {
+            QPen dotted(painter.pen().color(), 1, Qt::DotLine);
+            painter.setPen(dotted);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(item.adjusted(1, 1, -2, -2));
+        }
     }
 }
 

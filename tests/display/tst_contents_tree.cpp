@@ -92,6 +92,8 @@ private Q_SLOTS:
     void startsCollapsed();
     void layout();
     void colours();
+    void focusShows_data();
+    void focusShows();
     void selectingOpensTheBranch_data();
     void selectingOpensTheBranch();
     void signalOncePerChange();
@@ -157,6 +159,45 @@ void TestContentsTree::colours() {
     QCOMPARE(image.pixelColor(image.rect().bottomRight() - QPoint(2, 2)), kBackground);
     // The empty node still has its image; the section has image and text.
     QVERIFY(inkIn(image, f.tree.nodeRect(0)) > 0);
+}
+
+void TestContentsTree::focusShows_data() {
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("marked");
+
+    QTest::newRow("on the selected node") << 6 << 6;
+    QTest::newRow("on the first row while none is selected") << -1 << 0;
+}
+
+// The keyboard's place is marked on its row while the tree has the focus,
+// and only then; the other rows stay as they are.
+void TestContentsTree::focusShows() {
+    QFETCH(int, current);
+    QFETCH(int, marked);
+
+    Fixture f(parsed(kContents));
+    QVERIFY(QTest::qWaitForWindowActive(&f.tree));
+    if (current >= 0) f.tree.setCurrentNode(current);
+    f.tree.setFocus();
+    QTRY_VERIFY(f.tree.hasFocus());
+    const QImage focused = viewportImage(f.tree);
+    f.tree.clearFocus();
+    QTRY_VERIFY(!f.tree.hasFocus());
+    const QImage unfocused = viewportImage(f.tree);
+
+    const auto differing = [&](const QRect& area) {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                count += focused.pixel(x, y) != unfocused.pixel(x, y);
+        return count;
+    };
+    const QRect row = f.tree.nodeRect(marked);
+    // A frame along the row's edges, not a change of its colours.
+    QVERIFY(differing(QRect(row.left(), row.top() + 1, row.width(), 1)) > row.width() / 4);
+    QCOMPARE(differing(QRect(row.left() + 3, row.center().y(), 2, 1)), 0);
+    const int other = marked == 0 ? 8 : 0;
+    QCOMPARE(differing(f.tree.nodeRect(other)), 0);
 }
 
 void TestContentsTree::selectingOpensTheBranch_data() {
