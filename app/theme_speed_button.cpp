@@ -10,7 +10,10 @@ ThemeSpeedButton::ThemeSpeedButton(QWidget* parent) : QToolButton(parent) {
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     setAutoRaise(true);
     setAutoFillBackground(false);
-    setFocusPolicy(Qt::NoFocus);
+    // A stop on the Tab round, as a tool button on its own is, so that every
+    // command of the toolbar has a keyboard route (Space presses it); a click
+    // leaves the focus where it was, on the page or the tree.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void ThemeSpeedButton::setGlyph(const QPixmap& glyph) {

@@ -67,6 +67,7 @@ private Q_SLOTS:
     void fontsTheFormNames_data();
     void fontsTheFormNames();
     void exitClosesWindow();
+    void toolbarByKeyboard();
 };
 
 void TestMainWindow::initTestCase() { app::WindowLook::installFontSubstitutions(); }
@@ -525,6 +526,56 @@ void TestMainWindow::exitClosesWindow() {
     QVERIFY(QTest::qWaitForWindowExposed(window.main.get()));
     window.main->findChild<QAbstractButton*>(QStringLiteral("TeThemeSpeedButton22"))->click();
     QVERIFY(!window.main->isVisible());
+    QVERIFY(messages.messages.isEmpty());
+}
+
+// Every command the toolbar shows is on the Tab round and Space presses it;
+// a click on a button leaves the keyboard where it was.
+void TestMainWindow::toolbarByKeyboard() {
+    Library library;
+    MessageCapture messages;
+    Window window(library);
+    app::TAbout about(window.main.get());
+    window.main->setAbout(&about);
+    window.main->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.main.get()));
+    auto* tree = window.main->findChild<display::ContentsTree*>(QStringLiteral("RzTreeView1"));
+    tree->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), tree);
+
+    QSet<QString> shown;
+    for (auto* button : window.main->findChildren<app::ThemeSpeedButton*>())
+        if (button->isVisibleTo(window.main.get()) && button->isEnabled())
+            shown.insert(button->objectName());
+    QVERIFY(shown.contains(QStringLiteral("TeThemeSpeedButton4")));
+    QSet<QString> reached;
+    for (int i = 0; i < 60 && reached != shown; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (auto* button = qobject_cast<app::ThemeSpeedButton*>(QApplication::focusWidget()))
+            reached.insert(button->objectName());
+    }
+    QCOMPARE(reached, shown);
+
+    auto* aboutButton = window.main->findChild<QWidget*>(QStringLiteral("TeThemeSpeedButton4"));
+    while (QApplication::focusWidget() != aboutButton)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    bool wasShown = false;
+    QTimer::singleShot(50, &about, [&] {
+        wasShown = about.isVisible();
+        about.reject();
+    });
+    QTest::keyClick(aboutButton, Qt::Key_Space);
+    QTRY_VERIFY(wasShown);
+
+    window.main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.main.get()));
+    tree->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), tree);
+    auto* contents = window.main->findChild<QWidget*>(QStringLiteral("TeThemeSpeedButton20"));
+    if (!contents->isVisible())
+        contents = window.main->findChild<QWidget*>(QStringLiteral("TeThemeSpeedButton11"));
+    QTest::mouseClick(contents, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), tree);
     QVERIFY(messages.messages.isEmpty());
 }
 
