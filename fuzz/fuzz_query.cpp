@@ -22,34 +22,6 @@ using namespace library;
 
 namespace {
 
-// LIKE by trying every way: '%' any run of characters, '_' one character,
-// everything else itself; characters as GBK walks them.
-bool referenceLike(QByteArrayView text, QByteArrayView pattern) {
-    QList<QByteArrayView> t;
-    for (qsizetype p = 0; p < text.size(); p += Gbk::charLength(text, p))
-        t.append(text.sliced(p, Gbk::charLength(text, p)));
-    QList<QByteArrayView> q;
-    for (qsizetype p = 0; p < pattern.size(); p += Gbk::charLength(pattern, p))
-        q.append(pattern.sliced(p, Gbk::charLength(pattern, p)));
-    // match[i][j]: the first i pattern characters match the first j text
-    // characters.
-    std::vector<std::vector<char>> match(size_t(q.size() + 1),
-                                         std::vector<char>(size_t(t.size() + 1), 0));
-    match[0][0] = 1;
-    for (qsizetype i = 1; i <= q.size(); ++i) {
-        const QByteArrayView c = q[i - 1];
-        for (qsizetype j = 0; j <= t.size(); ++j) {
-            bool m = false;
-            if (c == "%")
-                m = match[i - 1][j] || (j > 0 && match[i][j - 1]);
-            else if (j > 0 && (c == "_" || c == t[j - 1]))
-                m = match[i - 1][j - 1];
-            match[i][j] = m;
-        }
-    }
-    return match[q.size()][t.size()];
-}
-
 // The titles a query returns, in order.
 QList<QByteArray> run(const QByteArray& folder, const Statement& statement) {
     TableSession session;
@@ -71,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray rest = input.rest().toByteArray();
     const QList<QByteArray> lines = rest.split('\n').mid(0, 12);
     for (const QByteArray& line : lines) {
-        fuzz::check(Statement::like(line, pattern) == referenceLike(line, pattern),
+        fuzz::check(Statement::like(line, pattern) == fuzz::referenceLike(line, pattern),
                     "LIKE agrees with the reference", line.toHex() + ' ' + pattern.toHex());
     }
 
@@ -108,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return titles;
     };
     fuzz::check(run(folder, Statement::titleLike(pattern)) ==
-                    expect([&](const QByteArray& t) { return referenceLike(t, pattern); }),
+                    expect([&](const QByteArray& t) { return fuzz::referenceLike(t, pattern); }),
                 "a title search finds the titles LIKE finds");
     fuzz::check(run(folder, Statement::titleEquals(pattern)) ==
                     expect([&](const QByteArray& t) { return t == pattern; }),

@@ -1,8 +1,9 @@
 #pragma once
 
 // Helpers shared by the fuzz targets: taking fields off the front of an
-// input, a scratch folder of the process, and a failure that libFuzzer
-// reports with the input that caused it.
+// input, a scratch folder of the process, a failure that libFuzzer reports
+// with the input that caused it, plain reference matchers, and the switch
+// that hides the processor's AVX2 from the code paths that look for it.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -12,6 +13,12 @@
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
+
+#include "library/gbk.h"
+#include "library/library_names.h"
+#include "library/library_paths.h"
+#include "library/paradox_writer.h"
 
 namespace fuzz {
 
@@ -70,4 +77,92 @@ inline void writeFile(const QString& path, QByteArrayView bytes) {
           "scratch file written");
 }
 
+// A program folder in the scratch folder whose content table (Title,
+// filepath, file, memo) holds `records`, written again on every call; the
+// database folder of it to search.
+inline library::LibraryPath writeContentTable(const QList<QList<QByteArray>>& records,
+                                              const QByteArray& password, int memoSize) {
+    const QString root = scratchFolder() + QStringLiteral("/library");
+    const QString database =
+        root + QLatin1Char('/') + QString::fromUtf8("\xE5\x85\x89\xE7\x9B\x98SJK");
+    QDir().mkpath(database);
+    library::ParadoxWriteOptions options;
+    options.password = password;
+    library::writeParadoxTable(database + QStringLiteral("/TOC1.DB"),
+                               {{"Title", library::ParadoxType::Alpha, 255},
+                                {"filepath", library::ParadoxType::Alpha, 255},
+                                {"file", library::ParadoxType::Memo, 60},
+                                {"memo", library::ParadoxType::Memo, memoSize}},
+                               records, options);
+    return library::LibraryPath(QFile::encodeName(root) + '/', library::names::kDatabaseFolder);
+}
+
+// The characters of GBK text as the program walks them, one view each.
+inline QList<QByteArrayView> gbkChars(QByteArrayView text) {
+    QList<QByteArrayView> chars;
+    for (qsizetype p = 0; p < text.size(); p += library::Gbk::charLength(text, p))
+        chars.append(text.sliced(p, library::Gbk::charLength(text, p)));
+    return chars;
+}
+
+// LIKE by trying every way: '%' any run of characters, '_' one character,
+// everything else itself; characters as GBK walks them.
+inline bool referenceLike(QByteArrayView text, QByteArrayView pattern) {
+    const QList<QByteArrayView> t = gbkChars(text);
+    const QList<QByteArrayView> q = gbkChars(pattern);
+    // match[i][j]: the first i pattern characters match the first j text
+    // characters.
+    std::vector<std::vector<char>> match(size_t(q.size() + 1),
+                                         std::vector<char>(size_t(t.size() + 1), 0));
+    match[0][0] = 1;
+    for (qsizetype i = 1; i <= q.size(); ++i) {
+        const QByteArrayView c = q[i - 1];
+        for (qsizetype j = 0; j <= t.size(); ++j) {
+            bool m = false;
+            if (c == "%")
+                m = match[i - 1][j] || (j > 0 && match[i][j - 1]);
+            else if (j > 0 && (c == "_" || c == t[j - 1]))
+                m = match[i - 1][j - 1];
+            match[i][j] = m;
+        }
+    }
+    return match[q.size()][t.size()];
+}
+
+// Whether `text` holds `part` as whole characters: beginning and ending
+// where characters of `text` begin and end, each place tried.
+inline bool referenceContains(QByteArrayView text, QByteArrayView part) {
+    std::vector<char> boundary(size_t(text.size() + 1), 0);
+    for (qsizetype p = 0; p < text.size(); p += library::Gbk::charLength(text, p))
+        boundary[size_t(p)] = 1;
+    boundary[size_t(text.size())] = 1;
+    for (qsizetype p = 0; p + part.size() <= text.size(); ++p) {
+        if (boundary[size_t(p)] && boundary[size_t(p + part.size())] &&
+            text.sliced(p, part.size()) == part)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace fuzz
+
+// With QM_FUZZ_HIDE_AVX2 set, the processor's AVX2 is taken out of the
+// feature bits that __builtin_cpu_supports reads, so that every code path
+// choosing by it (the searches', the decryption's) takes the one it has for
+// a processor without. This runs after the runtime fills the bits (its
+// constructor has priority 101) and before any static initializer of ours
+// reads them. The layout and the bit (10, AVX2) are the ones libgcc and
+// compiler-rt share. (Reading the bits in this file as well makes clang 14
+// crash, so the targets do not.)
+extern "C" {
+struct QmFuzzCpuModel {
+    unsigned vendor;
+    unsigned type;
+    unsigned subtype;
+    unsigned features[1];
+};
+extern QmFuzzCpuModel __cpu_model;
+}
+__attribute__((constructor(102))) static void qmFuzzHideAvx2() {
+    if (std::getenv("QM_FUZZ_HIDE_AVX2")) __cpu_model.features[0] &= ~(1u << 10);
+}

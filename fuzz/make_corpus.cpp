@@ -204,6 +204,48 @@ int main(int argc, char** argv) {
             QByteArray(1, char(pattern.size())) + pattern + titles);
     }
 
+    // Search inputs: u8 flags, u8 length of the texts, the texts and then
+    // the titles or memos, each list separated by LF.
+    const auto searchInput = [](quint8 flags, const QList<QByteArray>& texts,
+                                const QList<QByteArray>& items) {
+        const QByteArray joined = texts.join('\n');
+        return QByteArray(1, char(flags)) + char(joined.size()) + joined + items.join('\n');
+    };
+    const QList<QByteArray> sampleTitles = titles.split('\n');
+    put("title_search", "sample-titles",
+        searchInput(0, {gbk("\xE7\xAB\xA0"), "_", gbk("\xE7\xAC\xAC_")}, sampleTitles));
+    put("title_search", "sample-titles-encrypted-repeated",
+        searchInput(0x32, {gbk("\xE7\xAC\xAC"), "%"}, sampleTitles));
+    // Titles holding NUL bytes before their end: a '_' takes one, and the
+    // NULs run ahead of the records.
+    const QByteArray nuls(120, '\0');
+    put("title_search", "regression-nul-after-anchor",
+        searchInput(0, {"ab_"}, {QByteArray("ab\0c", 4)}));
+    put("title_search", "regression-nuls-ahead-of-records",
+        searchInput(0, {"y"}, {QByteArray("y\0\0x", 4), QByteArray(150, 'q') + "y"}));
+    put("title_search", "regression-many-nuls-then-no-hit",
+        searchInput(0, {"y"}, {"y" + nuls + "x", QByteArray(100, 'q') + "y"}));
+    put("title_search", "regression-many-nuls-then-anchor",
+        searchInput(0, {"yz_"}, {"yza" + nuls + "x", QByteArray(100, 'q') + "yzw"}));
+    // Bytes of the small alphabet, long titles among short ones.
+    QByteArray mixed;
+    // (0x1A: a NUL; 0x0A would part the titles.)
+    for (int i = 0; i < 600; ++i) {
+        const int pick = (i * 7 + i / 5) % 16;
+        mixed += char(i % 37 == 36 ? '\n' : pick == 10 ? 0x1A : pick);
+    }
+    put("title_search", "alphabet", searchInput(0x11, {"\x01\x02", "\x03\x08\x04"}, {mixed}));
+
+    QList<QByteArray> memos;
+    for (qsizetype i = 0; i < 4; ++i) memos.append(QByteArray(topics[i].page).replace('\n', ' '));
+    // 形 is not found inside 中文.
+    memos.append(gbk("\xE4\xB8\xAD\xE6\x96\x87"));
+    put("content_search", "sample-pages",
+        searchInput(0, {gbk("\xE7\xAB\xA0"), gbk("\xE5\xBD\xA2"), "<p>"}, memos));
+    put("content_search", "sample-pages-encrypted-small-field",
+        searchInput(0x16, {gbk("\xE7\xAC\xAC"), "%"}, memos));
+    put("content_search", "alphabet", searchInput(0x21, {"\x01\x02", "\x03\x1A\x04"}, {mixed}));
+
     const char* const paths[] = {names::kDatabaseFolder, names::kContentTable, names::kContentsFile,
                                  names::kIntroPage,      names::kStyleSheet,   names::kSkinFile};
     for (const char* path : paths) {

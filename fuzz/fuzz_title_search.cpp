@@ -1,0 +1,87 @@
+// The title search over a content table of the input's titles, against a
+// plain LIKE applied title by title: its rows are, in record order, the
+// records whose title is LIKE '%' text '%' (GBK characters, case-sensitive,
+// '%' and '_' wildcards), each with its own title and label. The smoke test
+// runs it twice, the second time with QM_FUZZ_HIDE_AVX2 set: the search then
+// takes the code path it has for a processor without AVX2.
+//
+// Input: u8 flags (bit 0: every byte of texts and titles is taken from a
+// small alphabet of lead, trail and wildcard bytes and NUL by its low four
+// bits; bit 1: the table is encrypted; bits 4-7: the titles repeat that
+// many times more), u8 length of the texts, the search texts separated by
+// LF, then the titles separated by LF.
+
+#include "fuzz/fuzz_support.h"
+#include "library/error.h"
+#include "library/query.h"
+#include "library/table_session.h"
+#include "search/title_search.h"
+
+using namespace library;
+
+namespace {
+
+constexpr char kAlphabet[16] = {'\x81', '\xD0', '\xCE', '\xB5', '\xC4', 'a',    '\\', '\xFF',
+                                '_',    '%',    '\0',   '\x40', '\x7F', '\x80', 'y',  '\xFE'};
+
+QList<QByteArray> fields(QByteArrayView bytes, bool mapped, int most) {
+    QList<QByteArray> out = bytes.toByteArray().split('\n').mid(0, most);
+    if (mapped) {
+        for (QByteArray& field : out)
+            for (char& c : field) c = kAlphabet[uchar(c) & 15];
+    }
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::Reader input(data, size);
+    const quint8 flags = input.u8();
+    const bool mapped = flags & 1;
+    const QByteArray password = flags & 2 ? QByteArrayLiteral("fz") : QByteArray();
+    const QList<QByteArray> texts = fields(input.take(input.u8()), mapped, 3);
+    const QList<QByteArray> lines = fields(input.rest(), mapped, 64);
+
+    // Titles as the table keeps them: Alpha without trailing NULs, none when
+    // empty or starting with a NUL. Each record's filepath is its number,
+    // so its label names it.
+    QList<QList<QByteArray>> records;
+    QList<QByteArray> stored;
+    for (int round = 0; round <= flags >> 4 && records.size() < 400; ++round) {
+        for (const QByteArray& line : lines) {
+            QByteArray title = line.left(255);
+            records.append({title, QByteArray::number(records.size()) + ".htm", {}, {}});
+            while (title.endsWith('\0')) title.chop(1);
+            stored.append(title.startsWith('\0') ? QByteArray() : title);
+        }
+    }
+    LibraryPath folder;
+    try {
+        folder = fuzz::writeContentTable(records, password, 60);
+    } catch (const Error&) {
+        return 0;  // titles the writer refuses (a character cut at the field's end)
+    }
+    TableSession session;
+    if (!password.isEmpty()) session.addPassword(password);
+    Query query(session);
+    search::TitleSearch search(query, folder);
+    for (const QByteArray& text : texts) {
+        if (text.isEmpty()) continue;
+        const QByteArray pattern = '%' + text + '%';
+        QList<QByteArray> expected;
+        for (int i = 0; i < stored.size(); ++i) {
+            if (!stored[i].isEmpty() && fuzz::referenceLike(stored[i], pattern))
+                expected.append(QByteArray::number(i) + ' ' + stored[i].toHex());
+        }
+        const search::ResultList results = search.run(text);
+        QList<QByteArray> found;
+        for (int row = 0; row < results.size(); ++row)
+            found.append(results.label(row).toByteArray() + ' ' +
+                         results.title(row).toByteArray().toHex());
+        fuzz::check(found == expected, "the title search finds the titles LIKE finds",
+                    "text " + text.toHex() + "\nfound    " + found.join(", ") + "\nexpected " +
+                        expected.join(", "));
+    }
+    return 0;
+}
