@@ -368,6 +368,9 @@ void TestMklibSources::commandLine_data() {
         << u("mklib: error: the source folder %1 does not exist").arg(missing);
     QTest::newRow("good source") << QStringList{u("<good>"), u("<out>")} << 0
                                  << u("mklib: warning: ");
+    // Both folders as an author types them, from the folder the command runs in.
+    QTest::newRow("relative folders")
+        << QStringList{u("<good-here>"), u("<out-here>")} << 0 << u("mklib: warning: ");
     QTest::newRow("broken source")
         << QStringList{u("<broken>"), u("<out>")} << 1
         << u("mklib: error: topics/ch2.htm, line 3, column 4: the character");
@@ -385,8 +388,13 @@ void TestMklibSources::commandLine() {
         if (argument == QLatin1String("<good>")) argument = fixture(goodBook());
         if (argument == QLatin1String("<broken>")) argument = fixture(broken);
         if (argument == QLatin1String("<out>")) argument = out;
+        if (argument == QLatin1String("<good-here>"))
+            argument = QDir(m_work.path()).relativeFilePath(fixture(goodBook()));
+        if (argument == QLatin1String("<out-here>"))
+            argument = QDir(m_work.path()).relativeFilePath(out);
     }
     QProcess mklib;
+    mklib.setWorkingDirectory(m_work.path());
     mklib.start(QStringLiteral(QM_MKLIB), arguments);
     QVERIFY(mklib.waitForFinished(60000));
     const QString err = QString::fromLocal8Bit(mklib.readAllStandardError());

@@ -24,10 +24,15 @@ QString suffixOf(const QString& fileName) { return QFileInfo(fileName).suffix().
 
 QStringList StaticFiles::filesBelow(const QString& root) {
     QStringList files;
-    QDirIterator it(root, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    // QDir::relativeFilePath() leaves a relative path as it is, so the walk
+    // starts from the absolute folder: a source given as "book" is no
+    // different from one given in full.
+    const QDir folder(QFileInfo(root).absoluteFilePath());
+    QDirIterator it(folder.path(), QDir::Files | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        const QString relative = QDir(root).relativeFilePath(path);
+        const QString relative = folder.relativeFilePath(path);
         if (relative.startsWith(QLatin1Char('.')) || relative.contains(QStringLiteral("/.")))
             continue;
         files.append(relative);
