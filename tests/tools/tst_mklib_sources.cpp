@@ -1,5 +1,9 @@
+#include <sys/stat.h>
+
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <cstdio>
 
 #include "tests/tools/mklib_test_support.h"
 #include "tools/mklib/library_builder.h"
@@ -42,6 +46,8 @@ private Q_SLOTS:
     void brokenSourceWritesNothing();
     void authorWarnings_data();
     void authorWarnings();
+    void nameNotUtf8WritesNothing_data();
+    void nameNotUtf8WritesNothing();
     void refusesToReplaceTheSource();
     void outputThatCannotBeMade();
 
@@ -320,6 +326,52 @@ void TestMklibSources::authorWarnings() {
     QVERIFY2(result.succeeded, qPrintable(joined(result.errors)));
     QVERIFY2(joined(result.warnings).contains(warning), qPrintable(joined(result.warnings)));
     QVERIFY(QFile::exists(out + QLatin1Char('/') + fromGbk(library::names::kContentsFile)));
+}
+
+void TestMklibSources::nameNotUtf8WritesNothing_data() {
+    QTest::addColumn<QByteArray>("file");  // below the source, as bytes on disk
+    QTest::addColumn<QString>("message");
+
+    // Names saved in GBK, as files copied from an older machine are (some
+    // GBK names happen to be UTF-8 too; these are not).
+    QTest::newRow("topic file")
+        << QByteArray("topics/ch2/\xB8\xC5\xCA\xF6.htm")
+        << u("topics/ch2/\\xB8\\xC5\\xCA\\xF6.htm: the file name is not UTF-8");
+    QTest::newRow("picture") << QByteArray("images/\xB5\xDA.png")
+                             << u("images/\\xB5\\xDA.png: the file name is not UTF-8");
+    QTest::newRow("folder of pages")
+        << QByteArray("web/\xD5\xC2/a.htm") << u("web/\\xD5\\xC2: the folder name is not UTF-8");
+}
+
+void TestMklibSources::nameNotUtf8WritesNothing() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, message);
+    Files files = goodBook();
+    files.remove(QStringLiteral("topics/ch2/overview.htm"));
+    const QString source = fixture(files);
+    // QDir and QFile take names as text, which these are not.
+    const QByteArray path = QFile::encodeName(source) + '/' + file;
+    for (qsizetype slash = path.indexOf('/', 1); slash >= 0; slash = path.indexOf('/', slash + 1))
+        ::mkdir(path.left(slash).constData(), 0755);
+    // Nor can QTemporaryDir remove them.
+    const auto cleanUp = qScopeGuard([&] {
+        std::remove(path.constData());
+        for (qsizetype slash = path.lastIndexOf('/'); slash > QFile::encodeName(source).size();
+             slash = path.lastIndexOf('/', slash - 1))
+            ::rmdir(path.left(slash).constData());
+    });
+    std::FILE* out = std::fopen(path.constData(), "wb");
+    QVERIFY(out);
+    const QByteArray topic(
+        "title: 概述\npath: 1-基础 知识篇\\第二章 链表\\概述\n\n<p>链表概述</p>\n");
+    std::fwrite(topic.constData(), 1, size_t(topic.size()), out);
+    std::fclose(out);
+
+    const QString fresh = m_work.filePath(QStringLiteral("fresh%1").arg(m_fixtures));
+    const BuildResult result = LibraryBuilder::build(source, fresh);
+    QVERIFY(!result.succeeded);
+    QVERIFY2(joined(result.errors).contains(message), qPrintable(joined(result.errors)));
+    QVERIFY(!QFileInfo::exists(fresh));
 }
 
 void TestMklibSources::refusesToReplaceTheSource() {

@@ -30,7 +30,10 @@ QList<TopicSource> readTopics(const QDir& source, bool& allRead, Diagnostics& di
                             QStringLiteral("there is no topics folder, so the book has no topics"));
         return topics;
     }
-    const QStringList names = StaticFiles::filesBelow(root);
+    const qsizetype errors = diagnostics.errors().size();
+    const QStringList names = StaticFiles::filesBelow(root, kTopicsSource, diagnostics);
+    // A topic file that could not be listed may be the topic of any node.
+    if (diagnostics.errors().size() > errors) allRead = false;
     for (const QString& relative : names) {
         const QString name = kTopicsSource + QLatin1Char('/') + relative;
         const QString suffix = QFileInfo(relative).suffix().toLower();
