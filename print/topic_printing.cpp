@@ -80,6 +80,11 @@ void TopicPrinting::print(QWidget* parent) {
     const QString title = m_env.shown->documentTitle();
     printer.setDocName(title.isEmpty() ? QStringLiteral("Quillmere") : title);
     if (!PrintDialog::execute(printer, parent)) return;
+    // A queue deleted while the dialog was open would take the job and drop
+    // it without a word.
+    if (printer.outputFormat() == QPrinter::NativeFormat &&
+        QPrinterInfo::printerInfo(printer.printerName()).isNull())
+        throw library::Error(QStringLiteral("Printer selected is not valid"));
     if (printer.printRange() != QPrinter::AllPages) {
         printPages(*view, printer, printer.fromPage(), printer.toPage());
     } else {

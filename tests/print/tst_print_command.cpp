@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -131,6 +133,7 @@ private Q_SLOTS:
     void errorsRestoreTheOrientation_data();
     void errorsRestoreTheOrientation();
     void missingTopicPageFile();
+    void queueGoneWhileTheDialogIsOpen();
     void previewShowsTheTopicAndPrintsAgain();
     void escDuringRenderingOpensNoPreview();
 };
@@ -320,6 +323,38 @@ void TestPrintCommand::missingTopicPageFile() {
     QCOMPARE(p.messages.texts(),
              QStringList{QStringLiteral("Can't locate file: ") + p.main->topicPageFile() + u'.'});
     QCOMPARE(p.orientation(), QPageLayout::Portrait);
+}
+
+void TestPrintCommand::queueGoneWhileTheDialogIsOpen() {
+    // A queue of the test's own, like the one the test command sets up.
+    const QString gone = QStringLiteral("QuillmereGone");
+    QProcess add;
+    add.start(
+        QStringLiteral("lpadmin"),
+        {QStringLiteral("-p"), gone, QStringLiteral("-v"), QStringLiteral("cups-pdf:/"),
+         QStringLiteral("-m"), QStringLiteral("lsb/usr/cups-pdf/CUPS-PDF_opt.ppd"),
+         QStringLiteral("-o"), QStringLiteral("printer-is-shared=false"), QStringLiteral("-E")});
+    if (!add.waitForFinished(60000) || add.exitCode() != 0 ||
+        QPrinterInfo::printerInfo(gone).isNull())
+        QSKIP("The print system does not let this user add a queue");
+    Printing p;
+    p.showPage(fixture::longPage(3, QStringLiteral("Gone")));
+    p.printer().setPageOrientation(QPageLayout::Portrait);
+    DialogAnswer dialog;
+    dialog.answer = [&](QPrinter& printer) {
+        printToQueue(printer);
+        printer.setPrinterName(gone);
+        // The reader chose it; it is deleted before the job is sent.
+        fixture::run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), gone});
+        return printer.printerName() == gone;
+    };
+    const QDateTime since = QDateTime::currentDateTime();
+    p.click("TeThemeSpeedButton26");
+    fixture::run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), gone});
+    QCOMPARE(dialog.asked, 1);
+    QCOMPARE(p.messages.texts(), QStringList{QStringLiteral("Printer selected is not valid.")});
+    QCOMPARE(p.orientation(), QPageLayout::Portrait);
+    QVERIFY(fixture::waitForJobOutput(since, 3000).isEmpty());
 }
 
 void TestPrintCommand::previewShowsTheTopicAndPrintsAgain() {
