@@ -144,6 +144,41 @@ inline bool referenceContains(QByteArrayView text, QByteArrayView part) {
     return false;
 }
 
+// The input of a search target: a flags byte (bit 0: every byte drawn from
+// the bytes that trouble GBK matching; bit 1: the table encrypted; the rest
+// for the target), a length byte, up to three search texts in that many
+// bytes, and up to 64 lines, one per record, in the rest.
+struct SearchInput {
+    SearchInput(const uint8_t* data, size_t size) {
+        Reader input(data, size);
+        flags = input.u8();
+        const bool mapped = flags & 1;
+        password = flags & 2 ? QByteArrayLiteral("fz") : QByteArray();
+        texts = fields(input.take(input.u8()), mapped, 3);
+        lines = fields(input.rest(), mapped, 64);
+    }
+
+    quint8 flags = 0;
+    QByteArray password;
+    QList<QByteArray> texts;
+    QList<QByteArray> lines;
+
+private:
+    static QList<QByteArray> fields(QByteArrayView bytes, bool mapped, int most) {
+        // Lead bytes, trail bytes that look like '\\' or ASCII, the LIKE
+        // wildcards, NUL and the ends of the GBK ranges.
+        static constexpr char kAlphabet[16] = {'\x81', '\xD0', '\xCE', '\xB5', '\xC4', 'a',
+                                               '\\',   '\xFF', '_',    '%',    '\0',   '\x40',
+                                               '\x7F', '\x80', 'y',    '\xFE'};
+        QList<QByteArray> out = bytes.toByteArray().split('\n').mid(0, most);
+        if (mapped) {
+            for (QByteArray& field : out)
+                for (char& c : field) c = kAlphabet[uchar(c) & 15];
+        }
+        return out;
+    }
+};
+
 }  // namespace fuzz
 
 // With QM_FUZZ_HIDE_AVX2 set, the processor's AVX2 is taken out of the

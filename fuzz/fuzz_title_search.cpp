@@ -19,29 +19,12 @@
 
 using namespace library;
 
-namespace {
-
-constexpr char kAlphabet[16] = {'\x81', '\xD0', '\xCE', '\xB5', '\xC4', 'a',    '\\', '\xFF',
-                                '_',    '%',    '\0',   '\x40', '\x7F', '\x80', 'y',  '\xFE'};
-
-QList<QByteArray> fields(QByteArrayView bytes, bool mapped, int most) {
-    QList<QByteArray> out = bytes.toByteArray().split('\n').mid(0, most);
-    if (mapped) {
-        for (QByteArray& field : out)
-            for (char& c : field) c = kAlphabet[uchar(c) & 15];
-    }
-    return out;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::Reader input(data, size);
-    const quint8 flags = input.u8();
-    const bool mapped = flags & 1;
-    const QByteArray password = flags & 2 ? QByteArrayLiteral("fz") : QByteArray();
-    const QList<QByteArray> texts = fields(input.take(input.u8()), mapped, 3);
-    const QList<QByteArray> lines = fields(input.rest(), mapped, 64);
+    const fuzz::SearchInput in(data, size);
+    const quint8 flags = in.flags;
+    const QByteArray& password = in.password;
+    const QList<QByteArray>& texts = in.texts;
+    const QList<QByteArray>& lines = in.lines;
 
     // Titles as the table keeps them: Alpha without trailing NULs, none when
     // empty or starting with a NUL. Each record's filepath is its number,

@@ -43,6 +43,21 @@ QByteArray typedText(QRandomGenerator& rng) {
     return text;
 }
 
+// A table of the titles, each record's filepath its number, so that each
+// row's location label names its record; returns the library's table folder.
+LibraryPath writeTitles(const QTemporaryDir& dir, const QList<QByteArray>& titles,
+                        const ParadoxWriteOptions& options = {}) {
+    const QString folder = dir.path() + QStringLiteral("/") + QString::fromUtf8("光盘SJK");
+    QDir().mkpath(folder);
+    QList<QList<QByteArray>> rows;
+    for (int i = 0; i < titles.size(); ++i)
+        rows.append({titles[i], QByteArray::number(i) + ".htm"});
+    writeParadoxTable(folder + QStringLiteral("/TOC1.DB"),
+                      {{"Title", ParadoxType::Alpha, 255}, {"filepath", ParadoxType::Alpha, 255}},
+                      rows, options);
+    return LibraryPath(QFile::encodeName(dir.path()) + '/', names::kDatabaseFolder);
+}
+
 }  // namespace
 
 class TestTitleSearch : public QObject {
@@ -101,18 +116,9 @@ private Q_SLOTS:
         QFETCH(QList<QByteArray>, titles);
         QFETCH(QByteArray, text);
         QTemporaryDir dir;
-        const QString folder = dir.path() + QStringLiteral("/") + QString::fromUtf8("光盘SJK");
-        QDir().mkpath(folder);
-        QList<QList<QByteArray>> rows;
-        for (int i = 0; i < titles.size(); ++i)
-            rows.append({titles[i], QByteArray::number(i) + ".htm"});
-        writeParadoxTable(
-            folder + QStringLiteral("/TOC1.DB"),
-            {{"Title", ParadoxType::Alpha, 255}, {"filepath", ParadoxType::Alpha, 255}}, rows, {});
         TableSession session;
         Query query(session);
-        search::TitleSearch search(
-            query, LibraryPath(QFile::encodeName(dir.path()) + '/', names::kDatabaseFolder));
+        search::TitleSearch search(query, writeTitles(dir, titles));
         const QByteArray pattern = LikeMatcher::containsPattern(text);
         QList<QByteArray> expected;
         for (int i = 0; i < titles.size(); ++i)
@@ -136,23 +142,12 @@ private Q_SLOTS:
         // Hits in the last title and in its last bytes.
         titles.append(QByteArray("\xB5\xC4\xB5\xC4\xB5"));
         QTemporaryDir dir;
-        const QString folder = dir.path() + QStringLiteral("/") + QString::fromUtf8("光盘SJK");
-        QDir().mkpath(folder);
-        QList<QList<QByteArray>> rows;
-        // Each record's location label is its number.
-        for (int i = 0; i < titles.size(); ++i)
-            rows.append({titles[i], QByteArray::number(i) + ".htm"});
         ParadoxWriteOptions options;
         options.password = kPassword;
-        writeParadoxTable(
-            folder + QStringLiteral("/TOC1.DB"),
-            {{"Title", ParadoxType::Alpha, 255}, {"filepath", ParadoxType::Alpha, 255}}, rows,
-            options);
         TableSession session;
         session.addPassword(kPassword);
         Query query(session);
-        search::TitleSearch search(
-            query, LibraryPath(QFile::encodeName(dir.path()) + '/', names::kDatabaseFolder));
+        search::TitleSearch search(query, writeTitles(dir, titles, options));
         QList<QByteArray> texts = {"\xB5\xC4", "\xC4\xB5", "\xB5", "\xC4", "\xB5\xC4_", "\xB5_\xC4",
                                    "a",        "\\",       "_",    "%",    "\x81",      "\xFF_"};
         for (int i = 0; i < 300; ++i) texts.append(typedText(rng));
