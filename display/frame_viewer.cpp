@@ -12,6 +12,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
+#include <QUrlQuery>
 #include <QVBoxLayout>
 #include <cctype>
 #include <cstdlib>
@@ -160,6 +161,26 @@ void dropBlanksAtBlockEnds(QTextDocument* document) {
         cursor.removeSelectedText();
     }
     cursor.endEditBlock();
+}
+
+// A mail address with only the fields that fill in a message. Mail programs
+// take others from the address as well, "attach" among them, which adds a
+// file of the reader's to the message a page opens.
+QUrl withMailFieldsOnly(const QUrl& url) {
+    static const QStringList kept = {QStringLiteral("to"), QStringLiteral("cc"),
+                                     QStringLiteral("bcc"), QStringLiteral("subject"),
+                                     QStringLiteral("body")};
+    if (!url.hasQuery()) return url;
+    QUrlQuery fields;
+    for (const auto& [name, value] : QUrlQuery(url).queryItems(QUrl::FullyEncoded)) {
+        if (kept.contains(name, Qt::CaseInsensitive)) fields.addQueryItem(name, value);
+    }
+    QUrl mail = url;
+    if (fields.isEmpty())
+        mail.setQuery(QString());
+    else
+        mail.setQuery(fields);
+    return mail;
 }
 
 }  // namespace
@@ -362,7 +383,8 @@ void FrameViewer::openLink(const QUrl& url) {
     const QString scheme = url.scheme();
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
         scheme == QLatin1String("mailto")) {
-        QDesktopServices::openUrl(url);
+        QDesktopServices::openUrl(scheme == QLatin1String("mailto") ? withMailFieldsOnly(url)
+                                                                    : url);
         return;
     }
     if (!scheme.isEmpty() && scheme != QLatin1String("file")) return;

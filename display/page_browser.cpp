@@ -1,5 +1,7 @@
 #include "display/page_browser.h"
 
+#include <sys/stat.h>
+
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QKeyEvent>
@@ -149,7 +151,13 @@ std::optional<QByteArray> PageBrowser::locate(const QUrl& url) const {
         if (!relative.isEmpty()) relative += '/';
         relative += componentBytes(parts.at(i));
     }
-    return library::LibraryPath(rootFolder, relative).resolve();
+    std::optional<QByteArray> path = library::LibraryPath(rootFolder, relative).resolve();
+    // Only a file is read: a device or a pipe named by a page would be read
+    // without end or wait for a writer.
+    struct stat info {};
+    if (!path || ::stat(path->constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return path;
 }
 
 std::optional<QByteArray> PageBrowser::readResource(const QUrl& url) const {

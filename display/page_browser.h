@@ -27,7 +27,7 @@ public:
     void setPageFolder(const QByteArray& folder);
 
     // The native path of the file an address of the page stands for, or
-    // nothing when it is no local file or none exists. Relative addresses
+    // nothing when it is no local file or no regular file exists there. Relative addresses
     // count from the page folder; '\' separates like '/'.
     std::optional<QByteArray> locate(const QUrl& url) const;
     // The text of the style sheet at the address, empty when there is none.

@@ -1,5 +1,8 @@
+#include <sys/stat.h>
+
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -283,18 +286,37 @@ private Q_SLOTS:
     }
 
     void outsideLink_data() {
-        QTest::addColumn<QString>("href");
-        QTest::addColumn<bool>("opened");
+        QTest::addColumn<QString>("href");  // {root}: the temp folder
+        QTest::addColumn<QString>("sent");  // the address the desktop gets, empty for none
 
-        QTest::newRow("https") << QStringLiteral("https://example.com/page?x=1") << true;
-        QTest::newRow("http") << QStringLiteral("http://example.com/") << true;
-        QTest::newRow("mailto") << QStringLiteral("mailto:reader@example.com") << true;
-        QTest::newRow("script") << QStringLiteral("javascript:void(0)") << false;
+        QTest::newRow("https") << QStringLiteral("https://example.com/page?x=1")
+                               << QStringLiteral("https://example.com/page?x=1");
+        QTest::newRow("http") << QStringLiteral("http://example.com/")
+                              << QStringLiteral("http://example.com/");
+        QTest::newRow("mailto") << QStringLiteral("mailto:reader@example.com")
+                                << QStringLiteral("mailto:reader@example.com");
+        QTest::newRow("mailto with subject and body")
+            << QStringLiteral("mailto:reader@example.com?subject=Hi&body=A%20line")
+            << QStringLiteral("mailto:reader@example.com?subject=Hi&body=A%20line");
+        // Mail programs attach the named file to the message they open.
+        QTest::newRow("mailto with an attachment")
+            << QStringLiteral("mailto:reader@example.com?subject=Hi&attach=/home/x/.ssh/id_rsa")
+            << QStringLiteral("mailto:reader@example.com?subject=Hi");
+        QTest::newRow("mailto with attachments in any case")
+            << QStringLiteral("mailto:reader@example.com?Attachment=a&ATTACH=file:///etc/shadow")
+            << QStringLiteral("mailto:reader@example.com");
+        QTest::newRow("script") << QStringLiteral("javascript:void(0)") << QString();
+        QTest::newRow("device") << QStringLiteral("file:///dev/null") << QString();
+        QTest::newRow("pipe") << QStringLiteral("{root}pipe") << QString();
     }
 
     void outsideLink() {
         QFETCH(QString, href);
-        QFETCH(bool, opened);
+        QFETCH(QString, sent);
+        href.replace(QLatin1String("{root}"), root());
+        // A pipe with no writer: reading it as a page would wait forever.
+        if (href.endsWith(QLatin1String("pipe")))
+            QCOMPARE(::mkfifo(QFile::encodeName(href).constData(), 0600), 0);
         const QString start = write(QStringLiteral("book/Start.htm"),
                                     page(QStringLiteral("<p>start <a href=\"") + href +
                                          QStringLiteral("\">go there</a></p>")));
@@ -311,7 +333,7 @@ private Q_SLOTS:
 
         QTest::mouseClick(viewer->activeViewer()->viewport(), Qt::LeftButton, {},
                           pointOf(viewer->activeViewer(), QStringLiteral("go there")));
-        QCOMPARE(catcher.urls, opened ? QList<QUrl>{QUrl(href)} : QList<QUrl>{});
+        QCOMPARE(catcher.urls, sent.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl(sent)});
         QCOMPARE(viewer->currentFile(), start);
     }
 };
