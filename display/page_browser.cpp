@@ -181,18 +181,30 @@ QString PageBrowser::styleSheetText(const QUrl& url) const {
 }
 
 QString PageBrowser::decodeStyleSheet(const QByteArray& bytes) {
-    if (const std::optional<QStringConverter::Encoding> bom =
-            QStringConverter::encodingForData(bytes))
-        return QStringDecoder(*bom)(bytes);
-    QByteArrayView charset;
     static constexpr QByteArrayView charsetRule("@charset \"");
-    if (bytes.startsWith(charsetRule)) {
-        const qsizetype end = bytes.indexOf('"', charsetRule.size());
-        if (end > 0)
-            charset = QByteArrayView(bytes).sliced(charsetRule.size(), end - charsetRule.size());
+    QString text;
+    if (const std::optional<QStringConverter::Encoding> bom =
+            QStringConverter::encodingForData(bytes)) {
+        text = QStringDecoder(*bom)(bytes);
+    } else {
+        QByteArrayView charset;
+        if (bytes.startsWith(charsetRule)) {
+            const qsizetype end = bytes.indexOf('"', charsetRule.size());
+            if (end > 0)
+                charset =
+                    QByteArrayView(bytes).sliced(charsetRule.size(), end - charsetRule.size());
+        }
+        QStringDecoder decoder = decoderForCharset(charset);
+        text = decoder(bytes);
     }
-    QStringDecoder decoder = decoderForCharset(charset);
-    return decoder(bytes);
+    // The rule has done its work once the sheet is text. A sheet goes into
+    // the page as a <style> block, where the text document's parser takes
+    // it for an unknown rule and skips the sheet's first rule with it.
+    if (text.startsWith(QLatin1String(charsetRule.data(), charsetRule.size()))) {
+        const qsizetype end = text.indexOf(u';');
+        text.remove(0, end < 0 ? text.size() : end + 1);
+    }
+    return text;
 }
 
 QVariant PageBrowser::loadResource(int type, const QUrl& name) {

@@ -129,6 +129,37 @@ private Q_SLOTS:
                  viewer.defFontColor());
     }
 
+    void styleSheetWithCharsetRule_data() {
+        QTest::addColumn<QByteArray>("sheet");
+
+        const QString rules = QStringLiteral(
+            "/* 页面样式 */\nbody { color: #123456; font-family: \"宋体\"; }\nh1 { color: #00a000; "
+            "}\n");
+        QTest::newRow("GBK") << QByteArray("@charset \"GBK\";\n" + gbk(rules));
+        QTest::newRow("UTF-8 with a byte order mark")
+            << QByteArray("\xEF\xBB\xBF@charset \"utf-8\";\n" + rules.toUtf8());
+    }
+
+    void styleSheetWithCharsetRule() {
+        // The sheet's first rule applies as the others do, whatever its
+        // @charset line before it.
+        QFETCH(QByteArray, sheet);
+        write(QStringLiteral("book/web/styles/article.css"), sheet);
+        write(QStringLiteral("book/Page.htm"),
+              page(QStringLiteral("<h1>Heading</h1><p>plain</p>"),
+                   QStringLiteral("<link rel=\"stylesheet\" href=\"web/styles/article.css\">")));
+        FrameViewer viewer;
+        viewer.setLibrary(paths());
+        viewer.loadFile(paths().path("Page.htm"));
+
+        QTextDocument* document = viewer.activeViewer()->document();
+        const QTextCharFormat plain = formatOf(document, QStringLiteral("plain"));
+        QCOMPARE(plain.foreground().color(), QColor(0x12, 0x34, 0x56));
+        QCOMPARE(plain.fontFamilies().toStringList(), QStringList{QStringLiteral("宋体")});
+        QCOMPARE(formatOf(document, QStringLiteral("Heading")).foreground().color(),
+                 QColor(0, 0xa0, 0));
+    }
+
     void defaults() {
         write(QStringLiteral("book/Page.htm"),
               page(QStringLiteral("<p>text <a href=\"x.htm\">link</a> <a "
