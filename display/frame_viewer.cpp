@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <QVBoxLayout>
+#include <QtEndian>
 #include <cctype>
 #include <cstdlib>
 
@@ -183,6 +184,25 @@ QUrl withMailFieldsOnly(const QUrl& url) {
     return mail;
 }
 
+// A link may lead to a picture rather than a page. It shows as a page that
+// holds the picture, found beside it, and not as its bytes read as text. The
+// picture kinds are told by their first bytes, which no page starts with.
+QByteArray pictureAsPage(const QByteArray& bytes, const QByteArray& nativePath) {
+    static constexpr QByteArrayView kSignatures[] = {
+        QByteArrayView("\x89PNG\r\n\x1a\n"), QByteArrayView("\xFF\xD8\xFF"),
+        QByteArrayView("GIF87a"), QByteArrayView("GIF89a")};
+    bool picture = false;
+    for (const QByteArrayView signature : kSignatures) picture |= bytes.startsWith(signature);
+    // A bitmap: "BM", its size, then four reserved bytes of zero.
+    if (bytes.size() >= 14 && bytes.startsWith("BM") &&
+        qFromLittleEndian<quint32>(bytes.constData() + 2) == quint32(bytes.size()) &&
+        qFromLittleEndian<quint32>(bytes.constData() + 6) == 0)
+        picture = true;
+    if (!picture) return bytes;
+    const QByteArray name = nativePath.sliced(nativePath.lastIndexOf('/') + 1);
+    return "<html><body><img src=\"" + name.toPercentEncoding() + "\"></body></html>";
+}
+
 }  // namespace
 
 FrameViewer::FrameViewer(QWidget* parent)
@@ -244,7 +264,8 @@ void FrameViewer::load(const QByteArray& nativePath, const QString& displayPath)
     report(LoadStarting, 0);
     // Nothing of the shown page changes before the file is read, so that a
     // failed read leaves it on display.
-    const QByteArray bytes = library::FileBytes::read(nativePath, displayPath);
+    const QByteArray bytes =
+        pictureAsPage(library::FileBytes::read(nativePath, displayPath), nativePath);
     report(LoadRunning, kRead);
 
     QStringDecoder decoder;

@@ -1,9 +1,12 @@
 #include <sys/stat.h>
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -268,6 +271,37 @@ private Q_SLOTS:
         QVERIFY(viewer->plainText().startsWith(expected.endsWith(QLatin1String("Other.htm"))
                                                    ? QStringLiteral("other page")
                                                    : QStringLiteral("start")));
+    }
+
+    void linkToAPictureShowsThePicture() {
+        QImage picture(QSize(37, 23), QImage::Format_RGB32);
+        picture.fill(QColor(255, 0, 0));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        const QString file = write(QStringLiteral("book/images/曲线.png"), bytes);
+        write(QStringLiteral("book/Web/Start.htm"),
+              page(QStringLiteral("<p>start <a href=\"../images/曲线.png\">the picture</a></p>")));
+        auto viewer = shownViewer();
+        viewer->loadFile(paths().path("Web\\Start.htm"));
+
+        QTest::mouseClick(viewer->activeViewer()->viewport(), Qt::LeftButton, {},
+                          pointOf(viewer->activeViewer(), QStringLiteral("the picture")));
+        QCOMPARE(viewer->currentFile(), file);
+        // The picture itself, not its bytes read as text.
+        QCOMPARE(viewer->plainText(), QString(QChar::ObjectReplacementCharacter));
+        QTextDocument* document = viewer->activeViewer()->document();
+        QImage shown(document->size().toSize(), QImage::Format_RGB32);
+        shown.fill(Qt::white);
+        QPainter painter(&shown);
+        document->drawContents(&painter);
+        painter.end();
+        int red = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) red += shown.pixel(x, y) == qRgb(255, 0, 0);
+        }
+        QCOMPARE(red, 37 * 23);
     }
 
     void fragmentLinkScrollsWithinThePage() {
