@@ -14,7 +14,6 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <QVBoxLayout>
-#include <QtEndian>
 #include <cctype>
 #include <cstdlib>
 
@@ -194,9 +193,13 @@ QByteArray pictureAsPage(const QByteArray& bytes, const QByteArray& nativePath) 
     bool picture = false;
     for (const QByteArrayView signature : kSignatures) picture |= bytes.startsWith(signature);
     // A bitmap: "BM", its size, then four reserved bytes of zero.
-    if (bytes.size() >= 14 && bytes.startsWith("BM") &&
-        qFromLittleEndian<quint32>(bytes.constData() + 2) == quint32(bytes.size()) &&
-        qFromLittleEndian<quint32>(bytes.constData() + 6) == 0)
+    const auto u32At = [&bytes](qsizetype at) {
+        quint32 value = 0;
+        for (int i = 3; i >= 0; --i) value = value << 8 | quint8(bytes.at(at + i));
+        return value;
+    };
+    if (bytes.size() >= 14 && bytes.startsWith("BM") && u32At(2) == quint32(bytes.size()) &&
+        u32At(6) == 0)
         picture = true;
     if (!picture) return bytes;
     const QByteArray name = nativePath.sliced(nativePath.lastIndexOf('/') + 1);
