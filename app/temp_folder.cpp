@@ -70,11 +70,20 @@ void removeAtExit(const QString& folder) {
 
 QString systemReason() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
+// Checks that path is a real directory of userId and gives it mode 0700, or
+// throws.
+void checkPrivate(const QString& path, uint userId);
+
 // Makes path a real directory of userId with mode 0700, or throws.
 void makePrivate(const QString& path, uint userId) {
     const QByteArray encoded = QFile::encodeName(path);
     if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST)
         fail(QStringLiteral("Cannot create the temporary folder %1: ") + systemReason(), path);
+    checkPrivate(path, userId);
+}
+
+void checkPrivate(const QString& path, uint userId) {
+    const QByteArray encoded = QFile::encodeName(path);
 
     struct stat linkInfo {};
     if (::lstat(encoded.constData(), &linkInfo) != 0)
@@ -161,6 +170,19 @@ QString TempFolder::createFresh(const QString& baseFolder, uint userId) {
     removeAtExit(path);
 #endif
     return path + QLatin1Char('/');
+}
+
+void TempFolder::checkStillPrivate(const QString& tempFolder) {
+#ifdef Q_OS_UNIX
+    QString path = QDir::fromNativeSeparators(tempFolder);
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
+    struct stat info {};
+    // A folder that is gone is no one's: the page's write fails and says so.
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT) return;
+    checkPrivate(path, currentUserId());
+#else
+    Q_UNUSED(tempFolder);
+#endif
 }
 
 QString TempFolder::topicPageFile(const QString& tempFolder) {

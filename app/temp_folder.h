@@ -32,6 +32,11 @@ public:
     // application ends. Throws library::Error when it cannot be made.
     static QString createFresh(const QString& baseFolder, uint userId);
 
+    // Throws library::Error, as createIn() does, when the folder is no
+    // longer private: it was removed and made again by someone else, or
+    // replaced by a link. A folder that is gone passes: writing into it fails.
+    static void checkStillPrivate(const QString& tempFolder);
+
     // The topic page file: the temp folder followed by "Temp.dll".
     static QString topicPageFile(const QString& tempFolder);
 

@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -250,9 +251,25 @@ void TMain::FormCreate() {
     setWindowTitle(QStringLiteral("QuillmereV3.0"));
     m_ui->StsNotes->setCaption(ProductSettings::instance().vendorLine());
     m_topics->setTopicPageFile(topicPageFile());
+    m_topics->setBeforeWrite([this] { keepTempFolderPrivate(); });
 
     loadContentsTree();
     m_ui->FrameViewer2->loadFile(m_env.paths.path(names::kIntroPage));
+}
+
+void TMain::keepTempFolderPrivate() {
+    if (m_tempFolder.isEmpty()) return;
+    try {
+        TempFolder::checkStillPrivate(m_tempFolder);
+    } catch (const library::Error& refusal) {
+        // Taken over while the reader ran: as at start-up, the refusal is
+        // reported and the run goes on in a fresh folder of its own.
+        ErrorDisplay::show(this, refusal.text());
+        QString base = m_tempFolder;
+        base.chop(1);
+        m_tempFolder = TempFolder::createFresh(QFileInfo(base).path(), TempFolder::currentUserId());
+        m_topics->setTopicPageFile(topicPageFile());
+    }
 }
 
 void TMain::loadContentsTree() {

@@ -112,6 +112,7 @@ private:
     void setPageCaption(const QString& text);
     void focusTree();
     void loadContentsTree();
+    void keepTempFolderPrivate();
     void setBackgroundFrom(const NamedColorBox* box);
     template <class Sender, class Signal>
     void on(Sender* sender, Signal signal, void (TMain::*handler)());

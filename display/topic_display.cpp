@@ -71,6 +71,7 @@ QByteArray TopicDisplay::rewriteLinks(const QByteArray& page) const {
 
 void TopicDisplay::showPage(const QByteArray& page, DataMemo& carrier, bool clearFirst) {
     carrier.setBytes(page);
+    if (m_beforeWrite) m_beforeWrite();
     carrier.saveToFile(m_topicPageFile);
     if (clearFirst) m_viewer.clear();
     m_viewer.loadFile(m_topicPageFile);

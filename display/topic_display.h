@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "library/library_paths.h"
@@ -27,6 +28,9 @@ public:
                  library::Query& query);
 
     void setTopicPageFile(const QString& path) { m_topicPageFile = path; }
+    // Runs before each write of the topic page file; it may move the file
+    // elsewhere (setTopicPageFile) or refuse the write by throwing.
+    void setBeforeWrite(std::function<void()> check) { m_beforeWrite = std::move(check); }
     const QString& topicPageFile() const { return m_topicPageFile; }
 
     // The intro page of the section whose name the text contains, tested in
@@ -59,6 +63,7 @@ private:
     library::Query& m_query;
     QByteArray m_folderInsert;
     QString m_topicPageFile;
+    std::function<void()> m_beforeWrite;
 };
 
 }  // namespace display

@@ -60,6 +60,8 @@ private Q_SLOTS:
     void missingFileOnSelection_data();
     void missingFileOnSelection();
     void foreignTempFolderAtStartUp();
+    void tempFolderTakenDuringTheRun_data();
+    void tempFolderTakenDuringTheRun();
     void helpAndHomePageGoToTheDesktop();
     void aboutBox();
     void hintsShownWhereSwitchedOn_data();
@@ -409,6 +411,60 @@ void TestMainWindow::foreignTempFolderAtStartUp() {
     tree->setCurrentNode(topics.at(1));
     QCOMPARE(messages.texts().mid(1),
              QStringList{QStringLiteral("Cannot create file %1Temp.dll.").arg(main.tempFolder())});
+}
+
+void TestMainWindow::tempFolderTakenDuringTheRun_data() {
+    QTest::addColumn<bool>("byLink");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("replaced by a link")
+        << true << QStringLiteral("The temporary folder %1 is a link, not a private folder.");
+    QTest::newRow("made again by another user")
+        << false << QStringLiteral("The temporary folder %1 belongs to another user.");
+}
+
+// The folder is removed while the reader runs and its name taken by someone
+// else: the next page is not written there but, with the refusal reported,
+// in a fresh private folder, as at start-up.
+void TestMainWindow::tempFolderTakenDuringTheRun() {
+    QFETCH(bool, byLink);
+    QFETCH(QString, refusal);
+    if (!byLink && ::geteuid() != 0) QSKIP("only root can give a folder to another user");
+    Library library;
+    MessageCapture messages;
+    Window window(library);
+    const display::ContentsModel* model = window.main->contentsModel();
+    QList<int> topics;
+    for (int n = 0; n < model->nodeCount() && topics.size() < 2; ++n)
+        if (!display::TopicDisplay::sectionPage(model->node(n).text)) topics.append(n);
+    QCOMPARE(topics.size(), 2);
+    auto* tree = window.main->findChild<display::ContentsTree*>(QStringLiteral("RzTreeView1"));
+    auto* viewer = window.main->findChild<display::FrameViewer*>(QStringLiteral("FrameViewer2"));
+    tree->setCurrentNode(topics.at(0));
+    const QString folder = window.main->tempFolder();
+    QCOMPARE(viewer->currentFile(), folder + QStringLiteral("Temp.dll"));
+
+    const QString path = folder.chopped(1);
+    QVERIFY(QDir(path).removeRecursively());
+    QTemporaryDir other;
+    const QByteArray encoded = QFile::encodeName(path);
+    if (byLink) {
+        QVERIFY(QFile::link(other.path(), path));
+    } else {
+        QVERIFY(QDir().mkdir(path));
+        QCOMPARE(::chmod(encoded.constData(), 0777), 0);
+        QCOMPARE(::chown(encoded.constData(), 65534, gid_t(-1)), 0);
+    }
+    tree->setCurrentNode(topics.at(1));
+    QCOMPARE(messages.texts(), QStringList{refusal.arg(path)});
+    QVERIFY(window.main->tempFolder() != folder);
+    QCOMPARE(viewer->currentFile(), window.main->tempFolder() + QStringLiteral("Temp.dll"));
+    QVERIFY(!viewer->plainText().isEmpty());
+    QVERIFY(QDir(other.path()).isEmpty());
+    QVERIFY(QDir(path).isEmpty());
+    if (byLink)
+        QFile::remove(path);
+    else
+        QDir(path).removeRecursively();
 }
 
 void TestMainWindow::helpAndHomePageGoToTheDesktop() {
