@@ -23,18 +23,14 @@ using namespace library;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fuzz::SearchInput in(data, size);
-    const quint8 flags = in.flags;
-    const QByteArray& password = in.password;
-    const QList<QByteArray>& texts = in.texts;
-    const QList<QByteArray>& lines = in.lines;
 
     // Each record's filepath is its number, so its label names it; a
     // repeated memo gains a byte ahead, so that its text moves in the memo
     // file.
     QList<QList<QByteArray>> records;
     QList<QByteArray> memos;
-    for (int round = 0; round <= flags >> 4 && records.size() < 400; ++round) {
-        for (const QByteArray& line : lines) {
+    for (int round = 0; round <= in.flags >> 4 && records.size() < 400; ++round) {
+        for (const QByteArray& line : in.lines) {
             const QByteArray memo = QByteArray(round, 'm') + line;
             records.append({"t" + QByteArray::number(records.size()),
                             QByteArray::number(records.size()) + ".htm",
@@ -45,15 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     LibraryPath folder;
     try {
-        folder = fuzz::writeContentTable(records, password, flags & 4 ? 20 : 210);
+        folder = fuzz::writeContentTable(records, in.password, in.flags & 4 ? 20 : 210);
     } catch (const Error&) {
         return 0;
     }
     TableSession session;
-    if (!password.isEmpty()) session.addPassword(password);
+    if (!in.password.isEmpty()) session.addPassword(in.password);
     Query query(session);
     search::ContentSearch search(query, folder);
-    for (const QByteArray& text : texts) {
+    for (const QByteArray& text : in.texts) {
         if (text.isEmpty()) continue;
         QList<QByteArray> expected;
         for (int i = 0; i < memos.size(); ++i) {

@@ -21,18 +21,14 @@ using namespace library;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fuzz::SearchInput in(data, size);
-    const quint8 flags = in.flags;
-    const QByteArray& password = in.password;
-    const QList<QByteArray>& texts = in.texts;
-    const QList<QByteArray>& lines = in.lines;
 
     // Titles as the table keeps them: Alpha without trailing NULs, none when
     // empty or starting with a NUL. Each record's filepath is its number,
     // so its label names it.
     QList<QList<QByteArray>> records;
     QList<QByteArray> stored;
-    for (int round = 0; round <= flags >> 4 && records.size() < 400; ++round) {
-        for (const QByteArray& line : lines) {
+    for (int round = 0; round <= in.flags >> 4 && records.size() < 400; ++round) {
+        for (const QByteArray& line : in.lines) {
             QByteArray title = line.left(255);
             records.append({title, QByteArray::number(records.size()) + ".htm", {}, {}});
             while (title.endsWith('\0')) title.chop(1);
@@ -41,15 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     LibraryPath folder;
     try {
-        folder = fuzz::writeContentTable(records, password, 60);
+        folder = fuzz::writeContentTable(records, in.password, 60);
     } catch (const Error&) {
         return 0;  // titles the writer refuses (a character cut at the field's end)
     }
     TableSession session;
-    if (!password.isEmpty()) session.addPassword(password);
+    if (!in.password.isEmpty()) session.addPassword(in.password);
     Query query(session);
     search::TitleSearch search(query, folder);
-    for (const QByteArray& text : texts) {
+    for (const QByteArray& text : in.texts) {
         if (text.isEmpty()) continue;
         const QByteArray pattern = '%' + text + '%';
         QList<QByteArray> expected;

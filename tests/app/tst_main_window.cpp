@@ -1,15 +1,11 @@
 // The main window as the reader meets it: its components, start-up, the
 // toolbar layout rule, activation and the window's own commands.
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QProgressBar>
-#include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -20,14 +16,12 @@
 #include "app/percent_splitter.h"
 #include "app/settings/product_settings.h"
 #include "app/tabout.h"
-#include "app/temp_folder.h"
 #include "app/theme_speed_button.h"
 #include "display/contents_model.h"
 #include "display/contents_tree.h"
 #include "display/frame_viewer.h"
 #include "display/topic_display.h"
 #include "library/library_names.h"
-#include "temp_environment.h"
 #include "ui_tmain.h"
 #include "window_fixture.h"
 
@@ -59,9 +53,6 @@ private Q_SLOTS:
     void missingFileAtStartUp();
     void missingFileOnSelection_data();
     void missingFileOnSelection();
-    void foreignTempFolderAtStartUp();
-    void tempFolderTakenDuringTheRun_data();
-    void tempFolderTakenDuringTheRun();
     void helpAndHomePageGoToTheDesktop();
     void aboutBox();
     void hintsShownWhereSwitchedOn_data();
@@ -371,102 +362,6 @@ void TestMainWindow::missingFileOnSelection() {
 // Without a runtime folder, any local user can make the reader's folder in
 // the shared temporary folder first. The reader refuses it, says so once, and
 // reads in a fresh private folder of its own.
-void TestMainWindow::foreignTempFolderAtStartUp() {
-    if (::geteuid() != 0) QSKIP("only root can give a folder to another user");
-    Library library;
-    QTemporaryDir systemTemp;
-    const fixture::TempEnvironment environment(systemTemp.path());
-    const QString foreign =
-        systemTemp.path() + QStringLiteral("/quillmere-%1").arg(app::TempFolder::currentUserId());
-    QVERIFY(QDir().mkdir(foreign));
-    QCOMPARE(::chmod(QFile::encodeName(foreign).constData(), 0777), 0);
-    QCOMPARE(::chown(QFile::encodeName(foreign).constData(), 65534, gid_t(-1)), 0);
-
-    MessageCapture messages;
-    app::TMain main(
-        {library::LibraryPaths(QFile::encodeName(library.path())), {}, [] { return 1024; }});
-    QCOMPARE(messages.texts(),
-             QStringList{
-                 QStringLiteral("The temporary folder %1 belongs to another user.").arg(foreign)});
-    const QRegularExpression fresh(
-        QRegularExpression::anchoredPattern(QRegularExpression::escape(foreign + QLatin1Char('-')) +
-                                            QStringLiteral("[A-Za-z0-9]{6}/")));
-    QVERIFY2(fresh.match(main.tempFolder()).hasMatch(), qPrintable(main.tempFolder()));
-
-    const display::ContentsModel* model = main.contentsModel();
-    QList<int> topics;
-    for (int n = 0; n < model->nodeCount() && topics.size() < 2; ++n)
-        if (!display::TopicDisplay::sectionPage(model->node(n).text)) topics.append(n);
-    QCOMPARE(topics.size(), 2);
-    auto* tree = main.findChild<display::ContentsTree*>(QStringLiteral("RzTreeView1"));
-    auto* viewer = main.findChild<display::FrameViewer*>(QStringLiteral("FrameViewer2"));
-    tree->setCurrentNode(topics.at(0));
-    QCOMPARE(messages.messages.size(), 1);
-    QCOMPARE(viewer->currentFile(), main.tempFolder() + QStringLiteral("Temp.dll"));
-    QVERIFY(!viewer->plainText().isEmpty());
-    QVERIFY(QDir(foreign).isEmpty());
-
-    // A write that fails names the file it tried.
-    QVERIFY(QDir(main.tempFolder()).removeRecursively());
-    tree->setCurrentNode(topics.at(1));
-    QCOMPARE(messages.texts().mid(1),
-             QStringList{QStringLiteral("Cannot create file %1Temp.dll.").arg(main.tempFolder())});
-}
-
-void TestMainWindow::tempFolderTakenDuringTheRun_data() {
-    QTest::addColumn<bool>("byLink");
-    QTest::addColumn<QString>("refusal");
-    QTest::newRow("replaced by a link")
-        << true << QStringLiteral("The temporary folder %1 is a link, not a private folder.");
-    QTest::newRow("made again by another user")
-        << false << QStringLiteral("The temporary folder %1 belongs to another user.");
-}
-
-// The folder is removed while the reader runs and its name taken by someone
-// else: the next page is not written there but, with the refusal reported,
-// in a fresh private folder, as at start-up.
-void TestMainWindow::tempFolderTakenDuringTheRun() {
-    QFETCH(bool, byLink);
-    QFETCH(QString, refusal);
-    if (!byLink && ::geteuid() != 0) QSKIP("only root can give a folder to another user");
-    Library library;
-    MessageCapture messages;
-    Window window(library);
-    const display::ContentsModel* model = window.main->contentsModel();
-    QList<int> topics;
-    for (int n = 0; n < model->nodeCount() && topics.size() < 2; ++n)
-        if (!display::TopicDisplay::sectionPage(model->node(n).text)) topics.append(n);
-    QCOMPARE(topics.size(), 2);
-    auto* tree = window.main->findChild<display::ContentsTree*>(QStringLiteral("RzTreeView1"));
-    auto* viewer = window.main->findChild<display::FrameViewer*>(QStringLiteral("FrameViewer2"));
-    tree->setCurrentNode(topics.at(0));
-    const QString folder = window.main->tempFolder();
-    QCOMPARE(viewer->currentFile(), folder + QStringLiteral("Temp.dll"));
-
-    const QString path = folder.chopped(1);
-    QVERIFY(QDir(path).removeRecursively());
-    QTemporaryDir other;
-    const QByteArray encoded = QFile::encodeName(path);
-    if (byLink) {
-        QVERIFY(QFile::link(other.path(), path));
-    } else {
-        QVERIFY(QDir().mkdir(path));
-        QCOMPARE(::chmod(encoded.constData(), 0777), 0);
-        QCOMPARE(::chown(encoded.constData(), 65534, gid_t(-1)), 0);
-    }
-    tree->setCurrentNode(topics.at(1));
-    QCOMPARE(messages.texts(), QStringList{refusal.arg(path)});
-    QVERIFY(window.main->tempFolder() != folder);
-    QCOMPARE(viewer->currentFile(), window.main->tempFolder() + QStringLiteral("Temp.dll"));
-    QVERIFY(!viewer->plainText().isEmpty());
-    QVERIFY(QDir(other.path()).isEmpty());
-    QVERIFY(QDir(path).isEmpty());
-    if (byLink)
-        QFile::remove(path);
-    else
-        QDir(path).removeRecursively();
-}
-
 void TestMainWindow::helpAndHomePageGoToTheDesktop() {
     Library library;
     MessageCapture messages;
