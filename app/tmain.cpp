@@ -23,6 +23,7 @@
 #include "app/tabout.h"
 #include "app/temp_folder.h"
 #include "app/window_accessible.h"
+#include "app/window_commands.h"
 #include "app/window_look.h"
 #include "display/contents_model.h"
 #include "display/contents_tree.h"
@@ -48,11 +49,11 @@ constexpr int kLargeToolbarHeight = 56;
 constexpr int kCompactToolbarHeight = 45;
 constexpr int kCompactScreenWidth = 800;
 
-// The page caption and the navigation state that each tab of the left pane
-// sets when the reader clicks it.
+// The page caption, and whether the stepping commands can be used, that each
+// tab of the left pane sets when the reader clicks it.
 struct TabState {
     const char* caption;
-    bool navigation;
+    bool stepping;
 };
 constexpr TabState kTabStates[] = {
     {"目  录", true},
@@ -157,32 +158,11 @@ void TMain::onSelectionChange(QAbstractItemView* list, void (TMain::*handler)(in
 
 void TMain::connectHandlers() {
     Ui::TMain& u = *m_ui;
-    using B = ThemeSpeedButton;
-    const std::pair<B*, void (TMain::*)()> buttons[] = {
-        {u.TeThemeSpeedButton20, &TMain::SpeedButton0Click},
-        {u.TeThemeSpeedButton11, &TMain::SpeedButton0Click},
-        {u.TeThemeSpeedB_Back, &TMain::TeThemeSpeedB_BackClick},
-        {u.TeThemeSpeedB_Back_M, &TMain::TeThemeSpeedB_BackClick},
-        {u.TeThemeSpeedB_Fore, &TMain::TeThemeSpeedB_ForeClick},
-        {u.TeThemeSpeedB_Fore_M, &TMain::TeThemeSpeedB_ForeClick},
-        {u.TeThemeSpeedButton23, &TMain::SpeedButton8Click},
-        {u.TeThemeSpeedButton14, &TMain::SpeedButton8Click},
-        {u.TeThemeSpeedButton26, &TMain::TeThemeSpeedButton5Click},
-        {u.TeThemeSpeedButton17, &TMain::TeThemeSpeedButton5Click},
-        {u.TeThemeSpeedB_Copy, &TMain::TeThemeSpeedB_CopyClick},
-        {u.TeThemeSpeedButton15, &TMain::TeThemeSpeedB_CopyClick},
-        {u.TeThemeSpeedB_FontColor, &TMain::TeThemeSpeedB_FontColorClick},
-        {u.TeThemeSpeedB_FontColor_M, &TMain::TeThemeSpeedB_FontColorClick},
-        {u.TeThemeSpeedButton21, &TMain::SpeedButton23Click},
-        {u.TeThemeSpeedButton7, &TMain::SpeedButton23Click},
-        {u.TeThemeSpeedButton4, &TMain::SpeedButton24Click},
-        {u.TeThemeSpeedButton6, &TMain::SpeedButton24Click},
-        {u.TeThemeSpeedButton24, &TMain::TeThemeSpeedButton23Click},
-        {u.TeThemeSpeedButton9, &TMain::TeThemeSpeedButton23Click},
-        {u.TeThemeSpeedButton22, &TMain::SpeedButton25Click},
-        {u.TeThemeSpeedButton8, &TMain::SpeedButton25Click},
-    };
-    for (const auto& [button, handler] : buttons) on(button, &QAbstractButton::clicked, handler);
+    // Both buttons of a command fire its one handler.
+    for (const WindowCommand& command : WindowCommands::all()) {
+        on(WindowCommands::largeButton(u, command), &QAbstractButton::clicked, command.handler);
+        on(WindowCommands::compactButton(u, command), &QAbstractButton::clicked, command.handler);
+    }
     connect(m_search.get(), &SearchPages::built, this, [this] { connectSearchHandlers(); });
     on(u.suiColorBox1, &NamedColorBox::colorChanged, &TMain::suiColorBox1Change);
     on(u.suiColorBox2, &NamedColorBox::colorChanged, &TMain::suiColorBox2Change);
@@ -432,11 +412,11 @@ void TMain::RzPageControl1Click() {
     const int index = m_ui->RzPageControl1->currentIndex();
     if (index < 0 || index >= int(std::size(kTabStates))) return;
     setPageCaption(QString::fromUtf8(kTabStates[index].caption));
-    for (QWidget* button : {static_cast<QWidget*>(m_ui->TeThemeSpeedB_Back),
-                            static_cast<QWidget*>(m_ui->TeThemeSpeedB_Back_M),
-                            static_cast<QWidget*>(m_ui->TeThemeSpeedB_Fore),
-                            static_cast<QWidget*>(m_ui->TeThemeSpeedB_Fore_M)}) {
-        button->setEnabled(kTabStates[index].navigation);
+    // The stepping buttons of both layouts, also those of the one not showing.
+    for (const WindowCommand& command : WindowCommands::all()) {
+        if (!command.steps) continue;
+        WindowCommands::largeButton(*m_ui, command)->setEnabled(kTabStates[index].stepping);
+        WindowCommands::compactButton(*m_ui, command)->setEnabled(kTabStates[index].stepping);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "app/asset_paths.h"
 #include "app/settings/product_settings.h"
+#include "app/window_commands.h"
 #include "library/file_bytes.h"
 #include "ui_search_content_page.h"
 #include "ui_search_title_page.h"
@@ -127,31 +128,10 @@ void WindowLook::apply(Ui::TMain& u) {
     u.RzTreeView1->setFont(pixelFont(formFont, 13));
     u.Label12->setFont(pixelFont(hei, 11));
 
-    const Glyph glyphs[] = {
-        {u.TeThemeSpeedButton20, AssetPaths::glyphContentsLarge, 2, true},
-        {u.TeThemeSpeedButton11, AssetPaths::glyphContentsCompact, 2, true},
-        {u.TeThemeSpeedB_Back, AssetPaths::glyphBackLarge, 1, true},
-        {u.TeThemeSpeedB_Back_M, AssetPaths::glyphBackCompact, 1, true},
-        {u.TeThemeSpeedB_Fore, AssetPaths::glyphForwardLarge, 1, true},
-        {u.TeThemeSpeedB_Fore_M, AssetPaths::glyphForwardCompact, 1, true},
-        {u.TeThemeSpeedButton23, AssetPaths::glyphPreviewLarge, 1, true},
-        {u.TeThemeSpeedButton14, AssetPaths::glyphPreviewCompact, 1, true},
-        {u.TeThemeSpeedButton26, AssetPaths::glyphPrintLarge, 1, true},
-        {u.TeThemeSpeedButton17, AssetPaths::glyphPrintCompact, 1, true},
-        {u.TeThemeSpeedB_Copy, AssetPaths::glyphCopyLarge, 2, true},
-        {u.TeThemeSpeedButton15, AssetPaths::glyphCopyCompact, 2, true},
-        {u.TeThemeSpeedB_FontColor, AssetPaths::glyphFontColourLarge, 1, false},
-        {u.TeThemeSpeedB_FontColor_M, AssetPaths::glyphFontColourCompact, 1, false},
-        {u.TeThemeSpeedButton21, AssetPaths::glyphHelpLarge, 2, true},
-        {u.TeThemeSpeedButton7, AssetPaths::glyphHelpCompact, 2, true},
-        {u.TeThemeSpeedButton4, AssetPaths::glyphAboutLarge, 2, true},
-        {u.TeThemeSpeedButton6, AssetPaths::glyphAboutCompact, 2, true},
-        {u.TeThemeSpeedButton24, AssetPaths::glyphHomePageLarge, 2, false},
-        {u.TeThemeSpeedButton9, AssetPaths::glyphHomePageCompact, 2, false},
-        {u.TeThemeSpeedButton22, AssetPaths::glyphExitLarge, 1, true},
-        {u.TeThemeSpeedButton8, AssetPaths::glyphExitCompact, 1, true},
-    };
-    for (const Glyph& g : glyphs) setGlyph(g);
+    for (const WindowCommand& c : WindowCommands::all()) {
+        setGlyph({WindowCommands::largeButton(u, c), c.largeGlyph, c.glyphImages, c.showHint});
+        setGlyph({WindowCommands::compactButton(u, c), c.compactGlyph, c.glyphImages, c.showHint});
+    }
     for (ThemeSpeedButton* b : u.Panel13->findChildren<ThemeSpeedButton*>()) {
         b->setFont(pixelFont(hei, 11));
     }
