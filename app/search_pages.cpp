@@ -3,8 +3,11 @@
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 
+#include "app/asset_paths.h"
 #include "display/data_memo.h"
 #include "display/frame_viewer.h"
 #include "display/topic_display.h"
@@ -15,7 +18,6 @@
 #include "search/result_model.h"
 #include "ui_search_content_page.h"
 #include "ui_search_title_page.h"
-#include "ui_tmain.h"
 
 namespace app {
 
@@ -35,45 +37,80 @@ std::optional<QByteArray> typedBytes(const QLineEdit* box) {
     return bytes;
 }
 
+void takeControls(SearchPage& page, QLineEdit* edit, ThemeSpeedButton* button, QPushButton* enter,
+                  QTableView* list, display::DataMemo* carrier, QLabel* band, QLabel* bandCaption) {
+    page.edit = edit;
+    page.button = button;
+    page.enter = enter;
+    page.list = list;
+    page.carrier = carrier;
+    page.band = band;
+    page.bandCaption = bandCaption;
+}
+
 }  // namespace
 
-SearchPages::SearchPages(Ui::TMain& ui, const library::LibraryPaths& paths,
+SearchPages::SearchPages(Widgets widgets, const library::LibraryPaths& paths,
                          display::TopicDisplay& topics, library::Query& titleQuery,
                          library::Query& contentQuery,
                          std::function<void(const QString&)> setCaption, QObject* parent)
     : QObject(parent),
-      m_ui(ui),
+      m_widgets(widgets),
       m_paths(paths),
       m_topics(topics),
-      m_titleQuery(titleQuery),
-      m_contentQuery(contentQuery),
       m_setCaption(std::move(setCaption)),
       m_titleSearch(titleQuery, paths.path(names::kDatabaseFolder)),
-      m_contentSearch(contentQuery, paths.path(names::kDatabaseFolder)),
-      m_titleResults(new search::ResultModel(this)),
-      m_contentResults(new search::ResultModel(this)) {
+      m_contentSearch(contentQuery, paths.path(names::kDatabaseFolder)) {
+    SearchPage& title = m_pages[Title];
+    title.sheet = widgets.titleSheet;
+    title.bandPicture = AssetPaths::bandTitleSearch;
+    title.results = new search::ResultModel(this);
+    title.query = &titleQuery;
+    title.run = [this](QByteArrayView text) { return m_titleSearch.run(text); };
+
+    SearchPage& content = m_pages[Content];
+    content.sheet = widgets.contentSheet;
+    content.bandPicture = AssetPaths::bandContentSearch;
+    content.results = new search::ResultModel(this);
+    content.query = &contentQuery;
+    content.run = [this](QByteArrayView text) { return m_contentSearch.run(text); };
+    // The content search keeps the last matching record, the title search the first.
+    content.match = library::RecordChoice::Match::Last;
+    content.highlights = true;
+
     // A page about to show gets its controls first.
-    ui.TabSheet12->installEventFilter(this);
-    ui.TabSheet13->installEventFilter(this);
+    for (const SearchPage& page : m_pages) page.sheet->installEventFilter(this);
 }
 
 SearchPages::~SearchPages() = default;
 
 void SearchPages::build() {
-    if (m_titlePage) return;
-    m_titlePage = std::make_unique<Ui::SearchTitlePage>();
-    m_titlePage->setupUi(m_ui.TabSheet12);
-    m_contentPage = std::make_unique<Ui::SearchContentPage>();
-    m_contentPage->setupUi(m_ui.TabSheet13);
+    if (m_built) return;
+    m_built = true;
+    // The forms' own objects only hold pointers to the controls, which the
+    // pages own; the descriptions keep what the pages use.
+    Ui::SearchTitlePage title;
+    title.setupUi(m_pages[Title].sheet);
+    takeControls(m_pages[Title], title.E_SearchTitle, title.TeThemeSpeedB_SearchTitle,
+                 title.Button2, title.ListV_SearchTitle, title.Memo_SearchTitle, title.Image9,
+                 title.RzLabel3);
+    Ui::SearchContentPage content;
+    content.setupUi(m_pages[Content].sheet);
+    takeControls(m_pages[Content], content.E_SearchContent, content.TeThemeSpeedB_SearchContent,
+                 content.Button3, content.ListV_Content, content.Memo_searchContent, content.Image8,
+                 content.RzLabel1);
+
     // Made after the window, the pages' controls would come last in the Tab
     // order; they belong in the left pane, after its tree.
-    QWidget::setTabOrder(m_ui.RzTreeView1, m_titlePage->E_SearchTitle);
-    QWidget::setTabOrder(m_titlePage->E_SearchTitle, m_titlePage->ListV_SearchTitle);
-    QWidget::setTabOrder(m_titlePage->ListV_SearchTitle, m_contentPage->E_SearchContent);
-    QWidget::setTabOrder(m_contentPage->E_SearchContent, m_contentPage->ListV_Content);
-    for (const auto& [list, model] : {std::pair{m_titlePage->ListV_SearchTitle, m_titleResults},
-                                      std::pair{m_contentPage->ListV_Content, m_contentResults}}) {
-        list->setModel(model);
+    QWidget* before = m_widgets.before;
+    for (const SearchPage& page : m_pages) {
+        QWidget::setTabOrder(before, page.edit);
+        QWidget::setTabOrder(page.edit, page.list);
+        before = page.list;
+    }
+    for (const SearchPage& page : m_pages) {
+        QTableView* list = page.list;
+        list->setModel(page.results);
         // One line per row, like the list view of a report: rows of one
         // height are laid out without visiting them, however many there are.
         list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -88,19 +125,12 @@ void SearchPages::build() {
 }
 
 bool SearchPages::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Show &&
-        (watched == m_ui.TabSheet12 || watched == m_ui.TabSheet13)) {
-        build();
-    }
-    if (event->type() == QEvent::KeyPress && m_titlePage) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == m_titlePage->ListV_SearchTitle) {
-                m_titlePage->Button2->click();
-                return true;
-            }
-            if (watched == m_contentPage->ListV_Content) {
-                m_contentPage->Button3->click();
+    for (const SearchPage& page : m_pages) {
+        if (event->type() == QEvent::Show && watched == page.sheet) build();
+        if (event->type() == QEvent::KeyPress && page.list && watched == page.list) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                page.enter->click();
                 return true;
             }
         }
@@ -120,68 +150,46 @@ QList<int> SearchPages::changedRows(const QItemSelection& selected,
     return rows;
 }
 
-void SearchPages::showResults(search::ResultModel* model, QTableView* list,
-                              search::ResultList results) {
+void SearchPages::showResults(const SearchPage& page, search::ResultList results) {
     if (results.isEmpty()) {
         // Caption and focus stay as they were.
-        m_ui.FrameViewer2->loadFile(m_paths.path(names::kErrorNoticePage));
+        m_widgets.viewer->loadFile(m_paths.path(names::kErrorNoticePage));
         return;
     }
-    model->setResults(std::move(results));
-    list->setFocus();
-    const QModelIndex first = model->index(0, 0);
+    page.results->setResults(std::move(results));
+    page.list->setFocus();
+    const QModelIndex first = page.results->index(0, 0);
     // Selecting the first row opens it through the list's selection handler.
-    list->setCurrentIndex(first);
-    list->scrollTo(first);
+    page.list->setCurrentIndex(first);
+    page.list->scrollTo(first);
 }
 
-void SearchPages::searchTitles() {
+void SearchPages::search(Kind kind) {
     build();
-    m_titleResults->clear();
-    if (m_titlePage->E_SearchTitle->text().isEmpty()) return;
-    const auto text = typedBytes(m_titlePage->E_SearchTitle);
-    showResults(m_titleResults, m_titlePage->ListV_SearchTitle,
-                text ? m_titleSearch.run(*text) : search::ResultList());
+    const SearchPage& page = m_pages[kind];
+    page.results->clear();
+    if (page.edit->text().isEmpty()) return;
+    const auto text = typedBytes(page.edit);
+    showResults(page, text ? page.run(*text) : search::ResultList());
 }
 
-void SearchPages::searchContent() {
+void SearchPages::openRow(Kind kind, int row) {
     build();
-    m_contentResults->clear();
-    if (m_contentPage->E_SearchContent->text().isEmpty()) return;
-    const auto text = typedBytes(m_contentPage->E_SearchContent);
-    showResults(m_contentResults, m_contentPage->ListV_Content,
-                text ? m_contentSearch.run(*text) : search::ResultList());
-}
-
-void SearchPages::openRow(const search::ResultModel* model, int row, library::Query& query,
-                          display::DataMemo& carrier, bool contentPage) {
-    const search::ResultList& results = model->results();
+    const SearchPage& page = m_pages[kind];
+    const search::ResultList& results = page.results->results();
     if (row < 0 || row >= results.size()) return;
     const QByteArray title = results.title(row).toByteArray();
     const QByteArray label = results.label(row).toByteArray();
-    const QByteArray text = m_topics.chooseText(
-        query, title, label,
-        // The content search keeps the last matching record, the title search the first.
-        contentPage ? library::RecordChoice::Match::Last : library::RecordChoice::Match::First);
-    query.close();
-    QByteArray page = m_topics.rewriteLinks(text);
-    if (contentPage) {
+    const QByteArray text = m_topics.chooseText(*page.query, title, label, page.match);
+    page.query->close();
+    QByteArray shown = m_topics.rewriteLinks(text);
+    if (page.highlights) {
         // The box as it reads now, not the text that made the list.
-        if (const auto typed = typedBytes(m_contentPage->E_SearchContent))
-            page = search::Highlighter::highlight(page, *typed);
+        if (const auto typed = typedBytes(page.edit))
+            shown = search::Highlighter::highlight(shown, *typed);
     }
-    m_topics.showPage(page, carrier, false);
+    m_topics.showPage(shown, *page.carrier, false);
     m_setCaption(library::Gbk::fromGbk(title));
-}
-
-void SearchPages::openTitleRow(int row) {
-    build();
-    openRow(m_titleResults, row, m_titleQuery, *m_titlePage->Memo_SearchTitle, false);
-}
-
-void SearchPages::openContentRow(int row) {
-    build();
-    openRow(m_contentResults, row, m_contentQuery, *m_contentPage->Memo_searchContent, true);
 }
 
 }  // namespace app

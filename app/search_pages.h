@@ -2,29 +2,20 @@
 
 #include <QObject>
 #include <QString>
+#include <array>
 #include <functional>
-#include <memory>
 
+#include "app/search_page.h"
 #include "library/library_paths.h"
 #include "search/content_search.h"
 #include "search/title_search.h"
 
-class QLineEdit;
-class QTableView;
 class QItemSelection;
 
-namespace Ui {
-class TMain;
-class SearchTitlePage;
-class SearchContentPage;
-}  // namespace Ui
 namespace display {
-class DataMemo;
+class FrameViewer;
 class TopicDisplay;
 }  // namespace display
-namespace search {
-class ResultModel;
-}
 
 namespace app {
 
@@ -34,30 +25,34 @@ namespace app {
 //
 // The pages are hidden when the window first shows, so their controls may be
 // made later: build() makes them (at the latest when a page shows) and then
-// emits built(); until then titlePage() and contentPage() are null.
+// emits built(); until then a page's controls are null.
 class SearchPages : public QObject {
     Q_OBJECT
 public:
-    SearchPages(Ui::TMain& ui, const library::LibraryPaths& paths, display::TopicDisplay& topics,
+    enum Kind { Title, Content };
+
+    // The window's widgets the pages use.
+    struct Widgets {
+        QWidget* titleSheet;
+        QWidget* contentSheet;
+        QWidget* before;               // comes before the pages' controls in the Tab order
+        display::FrameViewer* viewer;  // shows the error notice when nothing is found
+    };
+
+    SearchPages(Widgets widgets, const library::LibraryPaths& paths, display::TopicDisplay& topics,
                 library::Query& titleQuery, library::Query& contentQuery,
                 std::function<void(const QString&)> setCaption, QObject* parent = nullptr);
     ~SearchPages() override;
 
     // Makes the controls of both pages; later calls do nothing.
     void build();
-    Ui::SearchTitlePage* titlePage() const { return m_titlePage.get(); }
-    Ui::SearchContentPage* contentPage() const { return m_contentPage.get(); }
+    const SearchPage& page(Kind kind) const { return m_pages[kind]; }
 
-    void searchTitles();
-    void searchContent();
-    // Opens a result row of the title list (first matching record) or of the
-    // content list (last matching record, highlighted with the box's text).
-    void openTitleRow(int row);
-    void openContentRow(int row);
-
-    search::ResultModel* titleResults() const { return m_titleResults; }
-    search::ResultModel* contentResults() const { return m_contentResults; }
-    const search::ContentSearch& contentSearch() const { return m_contentSearch; }
+    void search(Kind kind);
+    // Opens a result row of the page's list: the title search opens the first
+    // matching record, the content search the last, highlighted with the
+    // box's text.
+    void openRow(Kind kind, int row);
 
     // The rows whose selection changed, those that lost it first, as the
     // open runs for both.
@@ -70,22 +65,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void showResults(search::ResultModel* model, QTableView* list, search::ResultList results);
-    void openRow(const search::ResultModel* model, int row, library::Query& query,
-                 display::DataMemo& carrier, bool contentPage);
+    void showResults(const SearchPage& page, search::ResultList results);
 
-    Ui::TMain& m_ui;
-    std::unique_ptr<Ui::SearchTitlePage> m_titlePage;
-    std::unique_ptr<Ui::SearchContentPage> m_contentPage;
+    Widgets m_widgets;
     library::LibraryPaths m_paths;
     display::TopicDisplay& m_topics;
-    library::Query& m_titleQuery;
-    library::Query& m_contentQuery;
     std::function<void(const QString&)> m_setCaption;
     search::TitleSearch m_titleSearch;
     search::ContentSearch m_contentSearch;
-    search::ResultModel* m_titleResults;
-    search::ResultModel* m_contentResults;
+    std::array<SearchPage, 2> m_pages;
+    bool m_built = false;
 };
 
 }  // namespace app

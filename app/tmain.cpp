@@ -8,11 +8,14 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
+#include <QTableView>
 #include <QTimer>
 #include <QUrl>
 
@@ -34,8 +37,6 @@
 #include "library/gbk.h"
 #include "library/library_names.h"
 #include "print/topic_printing.h"
-#include "ui_search_content_page.h"
-#include "ui_search_title_page.h"
 #include "ui_tmain.h"
 
 namespace app {
@@ -122,9 +123,11 @@ void TMain::buildWindow() {
 
     m_topics = std::make_unique<display::TopicDisplay>(m_env.paths, *m_ui->FrameViewer2,
                                                        *m_ui->DBMemo1, m_query1);
-    m_search = std::make_unique<SearchPages>(*m_ui, m_env.paths, *m_topics, m_qrSearchTitle,
-                                             m_qrSearchContent,
-                                             [this](const QString& text) { setPageCaption(text); });
+    m_search =
+        std::make_unique<SearchPages>(SearchPages::Widgets{m_ui->TabSheet12, m_ui->TabSheet13,
+                                                           m_ui->RzTreeView1, m_ui->FrameViewer2},
+                                      m_env.paths, *m_topics, m_qrSearchTitle, m_qrSearchContent,
+                                      [this](const QString& text) { setPageCaption(text); });
     m_printing = std::make_unique<print::TopicPrinting>(print::TopicPrinting::Environment{
         m_ui->FrameViewer2, m_ui->FrameViewer1, [this] { return topicPageFile(); },
         [this](const QString& text) { MessageBox::information(this, text); },
@@ -183,23 +186,24 @@ void TMain::connectHandlers() {
 }
 
 void TMain::connectSearchHandlers() {
-    Ui::SearchTitlePage& title = *m_search->titlePage();
-    Ui::SearchContentPage& content = *m_search->contentPage();
-    WindowLook::applySearchPages(title, content);
-    on(title.TeThemeSpeedB_SearchTitle, &QAbstractButton::clicked,
-       &TMain::TeThemeSpeedB_SearchTitleClick);
-    on(content.TeThemeSpeedB_SearchContent, &QAbstractButton::clicked,
-       &TMain::TeThemeSpeedB_SearchContentClick);
-
-    // The 1 x 1 default buttons of the search pages take Enter in their edit.
-    on(title.Button2, &QAbstractButton::clicked, &TMain::TeThemeSpeedB_SearchTitleClick);
-    on(content.Button3, &QAbstractButton::clicked, &TMain::TeThemeSpeedB_SearchContentClick);
-    connect(title.E_SearchTitle, &QLineEdit::returnPressed, title.Button2, &QAbstractButton::click);
-    connect(content.E_SearchContent, &QLineEdit::returnPressed, content.Button3,
-            &QAbstractButton::click);
-
-    onSelectionChange(title.ListV_SearchTitle, &TMain::ListV_SearchTitleSelectItem);
-    onSelectionChange(content.ListV_Content, &TMain::ListV_ContentSelectItem);
+    struct Handlers {
+        SearchPages::Kind kind;
+        void (TMain::*search)();
+        void (TMain::*selectItem)(int);
+    };
+    for (const auto& [kind, search, selectItem] :
+         {Handlers{SearchPages::Title, &TMain::TeThemeSpeedB_SearchTitleClick,
+                   &TMain::ListV_SearchTitleSelectItem},
+          Handlers{SearchPages::Content, &TMain::TeThemeSpeedB_SearchContentClick,
+                   &TMain::ListV_ContentSelectItem}}) {
+        const SearchPage& page = m_search->page(kind);
+        WindowLook::applySearchPage(page);
+        on(page.button, &QAbstractButton::clicked, search);
+        // The 1 x 1 default button of the page takes Enter in its edit.
+        on(page.enter, &QAbstractButton::clicked, search);
+        connect(page.edit, &QLineEdit::returnPressed, page.enter, &QAbstractButton::click);
+        onSelectionChange(page.list, selectItem);
+    }
 }
 
 // --- start-up and activation ---------------------------------------------------
@@ -493,13 +497,13 @@ void TMain::FrameViewerProgress(int stage, int percentDone) {
 
 // --- searches ------------------------------------------------------------------
 
-void TMain::TeThemeSpeedB_SearchTitleClick() { m_search->searchTitles(); }
+void TMain::TeThemeSpeedB_SearchTitleClick() { m_search->search(SearchPages::Title); }
 
-void TMain::TeThemeSpeedB_SearchContentClick() { m_search->searchContent(); }
+void TMain::TeThemeSpeedB_SearchContentClick() { m_search->search(SearchPages::Content); }
 
-void TMain::ListV_SearchTitleSelectItem(int row) { m_search->openTitleRow(row); }
+void TMain::ListV_SearchTitleSelectItem(int row) { m_search->openRow(SearchPages::Title, row); }
 
-void TMain::ListV_ContentSelectItem(int row) { m_search->openContentRow(row); }
+void TMain::ListV_ContentSelectItem(int row) { m_search->openRow(SearchPages::Content, row); }
 
 // --- printing and preview --------------------------------------------------------
 

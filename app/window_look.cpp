@@ -6,15 +6,15 @@
 #include <QFontDatabase>
 #include <QHash>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTextBrowser>
 
 #include "app/asset_paths.h"
+#include "app/search_page.h"
 #include "app/settings/product_settings.h"
 #include "app/window_commands.h"
 #include "library/file_bytes.h"
-#include "ui_search_content_page.h"
-#include "ui_search_title_page.h"
 #include "ui_tmain.h"
 
 namespace app {
@@ -162,22 +162,15 @@ void WindowLook::apply(Ui::TMain& u) {
     nameForScreenReaders(window);
 }
 
-void WindowLook::applySearchPages(Ui::SearchTitlePage& title, Ui::SearchContentPage& content) {
-    setPicture(title.Image9, AssetPaths::bandTitleSearch);
-    setPicture(content.Image8, AssetPaths::bandContentSearch);
-    setBandLook(title.RzLabel3);
-    setBandLook(content.RzLabel1);
-    setGlyph({title.TeThemeSpeedB_SearchTitle, AssetPaths::glyphSearch, 1, true});
-    setGlyph({content.TeThemeSpeedB_SearchContent, AssetPaths::glyphSearch, 1, true});
-    // The Enter buttons of the search pages stay 1 x 1 whatever the skin says
-    // about push buttons.
-    for (QPushButton* enter : {title.Button2, content.Button3}) {
-        enter->setStyleSheet(
-            QStringLiteral("min-height: 0px; min-width: 0px; padding: 0px; border: none;"));
-        enter->setFixedSize(1, 1);
-    }
-    nameForScreenReaders(title.Image9->parentWidget());
-    nameForScreenReaders(content.Image8->parentWidget());
+void WindowLook::applySearchPage(const SearchPage& page) {
+    setPicture(page.band, page.bandPicture);
+    setBandLook(page.bandCaption);
+    setGlyph({page.button, AssetPaths::glyphSearch, 1, true});
+    // The Enter button stays 1 x 1 whatever the skin says about push buttons.
+    page.enter->setStyleSheet(
+        QStringLiteral("min-height: 0px; min-width: 0px; padding: 0px; border: none;"));
+    page.enter->setFixedSize(1, 1);
+    nameForScreenReaders(page.sheet);
 }
 
 void WindowLook::applySkin(QWidget& window, const library::LibraryPath& skinFile) {

@@ -8,11 +8,11 @@ class QWidget;
 
 namespace Ui {
 class TMain;
-class SearchTitlePage;
-class SearchContentPage;
-}  // namespace Ui
+}
 
 namespace app {
+
+struct SearchPage;
 
 // The main window's looks: fonts, pictures, glyphs and colours that a form
 // file cannot hold on this toolkit, and the skin from the library.
@@ -23,8 +23,8 @@ public:
     static void installFontSubstitutions();
 
     static void apply(Ui::TMain& ui);
-    // The search pages' controls, made after the rest of the window.
-    static void applySearchPages(Ui::SearchTitlePage& title, Ui::SearchContentPage& content);
+    // A search page's controls, made after the rest of the window.
+    static void applySearchPage(const SearchPage& page);
     // The skin is a style sheet in the library; a missing one is skipped.
     static void applySkin(QWidget& window, const library::LibraryPath& skinFile);
     static QIcon treeNodeIcon();
