@@ -1,23 +1,21 @@
 #include "app/temp_folder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringList>
-#include <QTemporaryDir>
-
-#include "library/error.h"
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
-#endif
+#include <utility>
+
+#include "display/data_memo.h"
+#include "library/error.h"
 
 namespace app {
 
@@ -31,11 +29,17 @@ QString withSlash(const QString& folder) {
     return path;
 }
 
+QString withoutSlash(const QString& folder) {
+    QString path = QDir::fromNativeSeparators(folder);
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
+    return path;
+}
+
 // The user's runtime folder, or the system's temporary folder when there
 // is none usable.
 QString baseFolder() {
     QString base;
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+#if !defined(Q_OS_DARWIN)
     // Without XDG_RUNTIME_DIR Qt would make up a folder in the temporary
     // folder anyway, with a warning on every start.
     if (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
@@ -62,27 +66,33 @@ void removeAtExit(const QString& folder) {
     freshFolders().append(folder);
 }
 
-#ifdef Q_OS_UNIX
-
 [[noreturn]] void fail(const QString& what, const QString& path) {
     throw library::Error(what.arg(QDir::toNativeSeparators(path)));
 }
 
 QString systemReason() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
-// Checks that path is a real directory of userId and gives it mode 0700, or
-// throws.
-void checkPrivate(const QString& path, uint userId);
+// A descriptor closed when it goes, unless it is handed on.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
 
-// Makes path a real directory of userId with mode 0700, or throws.
-void makePrivate(const QString& path, uint userId) {
-    const QByteArray encoded = QFile::encodeName(path);
-    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST)
-        fail(QStringLiteral("Cannot create the temporary folder %1: ") + systemReason(), path);
-    checkPrivate(path, userId);
-}
+private:
+    int m_fd;
+};
 
-void checkPrivate(const QString& path, uint userId) {
+// Opens path, a real directory of userId, gives it mode 0700 and returns
+// the descriptor that was checked, or throws. Everything is checked and
+// changed through that descriptor, so that what is checked is what is held
+// even if the name is swapped meanwhile.
+int openPrivate(const QString& path, uint userId) {
     const QByteArray encoded = QFile::encodeName(path);
 
     struct stat linkInfo {};
@@ -93,108 +103,155 @@ void checkPrivate(const QString& path, uint userId) {
     if (!S_ISDIR(linkInfo.st_mode))
         fail(QStringLiteral("The temporary folder %1 is not a folder"), path);
 
-    // Check and tighten through a descriptor, so that what is checked is
-    // what gets changed even if the name is swapped meanwhile.
-    struct Descriptor {
-        int fd;
-        ~Descriptor() {
-            if (fd >= 0) ::close(fd);
-        }
-    } dir{::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
-    if (dir.fd < 0)
+    Descriptor dir(::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (dir.get() < 0)
         fail(QStringLiteral("Cannot open the temporary folder %1: ") + systemReason(), path);
     struct stat info {};
-    if (::fstat(dir.fd, &info) != 0)
+    if (::fstat(dir.get(), &info) != 0)
         fail(QStringLiteral("Cannot read the temporary folder %1: ") + systemReason(), path);
     if (info.st_dev != linkInfo.st_dev || info.st_ino != linkInfo.st_ino)
         fail(QStringLiteral("The temporary folder %1 changed while it was checked"), path);
     if (info.st_uid != userId)
         fail(QStringLiteral("The temporary folder %1 belongs to another user"), path);
-    if ((info.st_mode & 07777) != 0700 && ::fchmod(dir.fd, 0700) != 0)
+    if ((info.st_mode & 07777) != 0700 && ::fchmod(dir.get(), 0700) != 0)
         fail(QStringLiteral("Cannot make the temporary folder %1 private: ") + systemReason(),
              path);
+    return dir.release();
 }
 
-#endif
+// Makes path a real directory of userId with mode 0700 and returns it open,
+// or throws.
+int makePrivate(const QString& path, uint userId) {
+    const QByteArray encoded = QFile::encodeName(path);
+    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST)
+        fail(QStringLiteral("Cannot create the temporary folder %1: ") + systemReason(), path);
+    return openPrivate(path, userId);
+}
 
 }  // namespace
 
-QString TempFolder::create() { return createIn(baseFolder(), currentUserId()); }
+TempFolder::TempFolder(QString path, int descriptor, QString baseFolder, uint userId)
+    : m_path(std::move(path)),
+      m_descriptor(descriptor),
+      m_base(std::move(baseFolder)),
+      m_userId(userId) {}
 
-QString TempFolder::createOrFresh(const Warning& warn) {
+TempFolder::~TempFolder() {
+    if (m_descriptor >= 0) ::close(m_descriptor);
+}
+
+TempFolder::TempFolder(TempFolder&& other) noexcept
+    : m_path(std::move(other.m_path)),
+      m_descriptor(std::exchange(other.m_descriptor, -1)),
+      m_base(std::move(other.m_base)),
+      m_userId(other.m_userId),
+      m_warn(std::move(other.m_warn)),
+      m_beforeWrite(std::move(other.m_beforeWrite)) {
+    other.m_path.clear();
+}
+
+TempFolder& TempFolder::operator=(TempFolder&& other) noexcept {
+    if (this != &other) {
+        if (m_descriptor >= 0) ::close(m_descriptor);
+        m_path = std::move(other.m_path);
+        m_descriptor = std::exchange(other.m_descriptor, -1);
+        m_base = std::move(other.m_base);
+        m_userId = other.m_userId;
+        m_warn = std::move(other.m_warn);
+        m_beforeWrite = std::move(other.m_beforeWrite);
+        other.m_path.clear();
+    }
+    return *this;
+}
+
+TempFolder TempFolder::forCurrentUser(const Warning& warn) {
     const QString base = baseFolder();
     const uint userId = currentUserId();
     try {
-        return createIn(base, userId);
+        return in(base, userId);
     } catch (const library::Error& refusal) {
         // Anyone may take the fixed name first in a shared folder; that must
         // not keep the reader from every topic. The name of the fresh folder
         // cannot be guessed, so it cannot be taken first.
         if (warn) warn(refusal.text());
-        return createFresh(base, userId);
+        return fresh(base, userId);
     }
 }
 
-QString TempFolder::createIn(const QString& baseFolder, uint userId) {
+TempFolder TempFolder::in(const QString& baseFolder, uint userId) {
     const QString path = withSlash(baseFolder) + folderName(userId);
-#ifdef Q_OS_UNIX
-    makePrivate(path, userId);
-#else
-    // The system's temporary folder is the user's own here.
-    if (!QDir().mkpath(path))
-        throw library::Error(QStringLiteral("Cannot create the temporary folder %1")
-                                 .arg(QDir::toNativeSeparators(path)));
-#endif
-    return path + QLatin1Char('/');
+    const int descriptor = makePrivate(path, userId);
+    return TempFolder(path + QLatin1Char('/'), descriptor, withoutSlash(baseFolder), userId);
 }
 
-QString TempFolder::createFresh(const QString& baseFolder, uint userId) {
+TempFolder TempFolder::fresh(const QString& baseFolder, uint userId) {
     const QString base = withSlash(baseFolder);
-    const QString pattern = base + folderName(userId) + QStringLiteral("-XXXXXX");
-#ifdef Q_OS_UNIX
-    QByteArray name = QFile::encodeName(pattern);
+    QByteArray name = QFile::encodeName(base + folderName(userId) + QStringLiteral("-XXXXXX"));
     if (::mkdtemp(name.data()) == nullptr)
         fail(QStringLiteral("Cannot create a private temporary folder in %1: ") + systemReason(),
              base);
     const QString path = QFile::decodeName(name);
     removeAtExit(path);
     // mkdtemp's 0700 passes through the umask.
-    makePrivate(path, userId);
-#else
-    QTemporaryDir made(pattern);
-    if (!made.isValid())
-        throw library::Error(QStringLiteral("Cannot create a private temporary folder in %1: %2")
-                                 .arg(QDir::toNativeSeparators(base), made.errorString()));
-    made.setAutoRemove(false);
-    const QString path = made.path();
-    removeAtExit(path);
-#endif
-    return path + QLatin1Char('/');
+    const int descriptor = makePrivate(path, userId);
+    return TempFolder(path + QLatin1Char('/'), descriptor, withoutSlash(baseFolder), userId);
 }
 
-void TempFolder::checkStillPrivate(const QString& tempFolder) {
-#ifdef Q_OS_UNIX
-    QString path = QDir::fromNativeSeparators(tempFolder);
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
-    struct stat info {};
-    // A folder that is gone is no one's: the page's write fails and says so.
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT) return;
-    checkPrivate(path, currentUserId());
-#else
-    Q_UNUSED(tempFolder);
-#endif
+TempFolder TempFolder::at(const QString& folder, uint userId) {
+    const QString path = withoutSlash(folder);
+    const int descriptor = openPrivate(path, userId);
+    return TempFolder(withSlash(path), descriptor, QFileInfo(path).path(), userId);
 }
 
-QString TempFolder::topicPageFile(const QString& tempFolder) {
-    return tempFolder + QStringLiteral("Temp.dll");
+QString TempFolder::create() { return in(baseFolder(), currentUserId()).path(); }
+
+QString TempFolder::topicPageFile() const {
+    return m_path.isEmpty() ? QString() : topicPageFile(m_path);
 }
 
-uint TempFolder::currentUserId() {
-#ifdef Q_OS_UNIX
-    return static_cast<uint>(::getuid());
-#else
-    return 0;
-#endif
+QString TempFolder::topicPageFile(const QString& folder) {
+    return folder + QStringLiteral("Temp.dll");
 }
+
+void TempFolder::checkStillPrivate() {
+    const QString path = withoutSlash(m_path);
+    struct stat named {};
+    // A folder that is gone is no one's: the write into the one held fails
+    // and says so.
+    if (::lstat(QFile::encodeName(path).constData(), &named) != 0 && errno == ENOENT) return;
+    struct stat held {};
+    if (::fstat(m_descriptor, &held) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino)
+        return;
+    // Something else stands at the name now: ours again only if it passes
+    // every check, and then it is the one held.
+    const int descriptor = openPrivate(path, m_userId);
+    ::close(m_descriptor);
+    m_descriptor = descriptor;
+}
+
+void TempFolder::writePage(QByteArrayView page) {
+    if (m_descriptor >= 0) {
+        try {
+            checkStillPrivate();
+        } catch (const library::Error& refusal) {
+            // Taken over while the reader ran: as at start-up, the refusal is
+            // reported and the run goes on in a fresh folder of its own.
+            if (m_warn) m_warn(refusal.text());
+            Warning warn = std::move(m_warn);
+            std::function<void()> beforeWrite = std::move(m_beforeWrite);
+            *this = fresh(m_base, m_userId);
+            m_warn = std::move(warn);
+            m_beforeWrite = std::move(beforeWrite);
+        }
+    }
+    if (m_beforeWrite) m_beforeWrite();
+    const QString file = topicPageFile();
+    if (m_descriptor < 0 ||
+        !display::DataMemo::replaceFile(m_descriptor, QByteArrayLiteral("Temp.dll"), page))
+        throw library::Error(QStringLiteral("Cannot create file %1").arg(file));
+}
+
+uint TempFolder::currentUserId() { return static_cast<uint>(::getuid()); }
 
 }  // namespace app

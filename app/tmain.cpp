@@ -5,7 +5,6 @@
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -24,7 +23,6 @@
 #include "app/search_pages.h"
 #include "app/settings/product_settings.h"
 #include "app/tabout.h"
-#include "app/temp_folder.h"
 #include "app/window_accessible.h"
 #include "app/window_commands.h"
 #include "app/window_look.h"
@@ -82,9 +80,7 @@ void TMain::buildHiddenPages() { m_search->build(); }
 
 TMain::~TMain() = default;
 
-QString TMain::topicPageFile() const {
-    return m_tempFolder.isEmpty() ? QString() : TempFolder::topicPageFile(m_tempFolder);
-}
+QString TMain::topicPageFile() const { return m_tempFolder.topicPageFile(); }
 
 void TMain::buildWindow() {
     m_ui->setupUi(this);
@@ -209,17 +205,16 @@ void TMain::connectSearchHandlers() {
 // --- start-up and activation ---------------------------------------------------
 
 void TMain::FormCreate() {
-    if (m_env.tempFolder) {
-        m_tempFolder = m_env.tempFolder();
-    } else {
-        // A temp folder that cannot be made private is reported and the run
-        // goes on in a fresh one; only when none can be made is no topic page
-        // written, rather than one in a folder others could reach.
-        ErrorDisplay::guard(this, [this] {
-            m_tempFolder = TempFolder::createOrFresh(
-                [this](const QString& refusal) { ErrorDisplay::show(this, refusal); });
-        });
-    }
+    // A temp folder that cannot be made private is reported and the run goes
+    // on in a fresh one; only when none can be made is no topic page written,
+    // rather than one in a folder others could reach.
+    const auto warn = [this](const QString& refusal) { ErrorDisplay::show(this, refusal); };
+    ErrorDisplay::guard(this, [&] {
+        m_tempFolder = m_env.tempFolder
+                           ? TempFolder::at(m_env.tempFolder(), TempFolder::currentUserId())
+                           : TempFolder::forCurrentUser(warn);
+    });
+    m_tempFolder.setWarning(warn);
     m_session.addPassword(ProductSettings::instance().tablePassword());
     WindowLook::applySkin(*this, m_env.paths.path(names::kSkinFile));
 
@@ -234,26 +229,13 @@ void TMain::FormCreate() {
     m_ui->FrameViewer2->addActions(m_popup->actions());
     setWindowTitle(QStringLiteral("QuillmereV3.0"));
     m_ui->StsNotes->setCaption(ProductSettings::instance().vendorLine());
-    m_topics->setTopicPageFile(topicPageFile());
-    m_topics->setBeforeWrite([this] { keepTempFolderPrivate(); });
+    m_topics->setPageWriter([this](QByteArrayView page) {
+        m_tempFolder.writePage(page);
+        return m_tempFolder.topicPageFile();
+    });
 
     loadContentsTree();
     m_ui->FrameViewer2->loadFile(m_env.paths.path(names::kIntroPage));
-}
-
-void TMain::keepTempFolderPrivate() {
-    if (m_tempFolder.isEmpty()) return;
-    try {
-        TempFolder::checkStillPrivate(m_tempFolder);
-    } catch (const library::Error& refusal) {
-        // Taken over while the reader ran: as at start-up, the refusal is
-        // reported and the run goes on in a fresh folder of its own.
-        ErrorDisplay::show(this, refusal.text());
-        QString base = m_tempFolder;
-        base.chop(1);
-        m_tempFolder = TempFolder::createFresh(QFileInfo(base).path(), TempFolder::currentUserId());
-        m_topics->setTopicPageFile(topicPageFile());
-    }
 }
 
 void TMain::loadContentsTree() {

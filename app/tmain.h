@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/temp_folder.h"
 #include "library/library_paths.h"
 #include "library/query.h"
 #include "library/table_session.h"
@@ -57,7 +58,7 @@ public:
     QTimer* Timer1() const { return m_timer1; }
     QMenu* suiPopupMenu2() const { return m_popup; }
     display::ContentsModel* contentsModel() const { return m_contents; }
-    const QString& tempFolder() const { return m_tempFolder; }
+    const QString& tempFolder() const { return m_tempFolder.path(); }
     QString topicPageFile() const;
     void setAbout(TAbout* about) { m_about = about; }
     print::TopicPrinting* printing() const { return m_printing.get(); }
@@ -112,7 +113,6 @@ private:
     void setPageCaption(const QString& text);
     void focusTree();
     void loadContentsTree();
-    void keepTempFolderPrivate();
     void setBackgroundFrom(const NamedColorBox* box);
     template <class Sender, class Signal>
     void on(Sender* sender, Signal signal, void (TMain::*handler)());
@@ -131,7 +131,7 @@ private:
     QTimer* m_timer1 = nullptr;
     QMenu* m_popup = nullptr;
     TAbout* m_about = nullptr;
-    QString m_tempFolder;
+    TempFolder m_tempFolder;
     QColor m_fontDialogColor = Qt::black;
     std::function<std::optional<QColor>(const QColor&)> m_colorPrompt;
     bool m_activatedOnce = false;

@@ -71,10 +71,13 @@ QByteArray TopicDisplay::rewriteLinks(const QByteArray& page) const {
 
 void TopicDisplay::showPage(const QByteArray& page, DataMemo& carrier, bool clearFirst) {
     carrier.setBytes(page);
-    if (m_beforeWrite) m_beforeWrite();
-    carrier.saveToFile(m_topicPageFile);
+    QString file = m_topicPageFile;
+    if (m_writePage)
+        file = m_writePage(carrier.savedBytes());
+    else
+        carrier.saveToFile(file);
     if (clearFirst) m_viewer.clear();
-    m_viewer.loadFile(m_topicPageFile);
+    m_viewer.loadFile(file);
 }
 
 }  // namespace display

@@ -27,11 +27,13 @@ public:
     TopicDisplay(const library::LibraryPaths& paths, FrameViewer& viewer, DataMemo& memo,
                  library::Query& query);
 
+    // Writes the page's bytes (what the carrier saves) as the topic page
+    // file and returns where it went, or throws when it cannot.
+    using PageWriter = std::function<QString(QByteArrayView page)>;
+    // The topic page file: written by `write` (the window's temp folder) or,
+    // without one, through the carrier at `path`.
+    void setPageWriter(PageWriter write) { m_writePage = std::move(write); }
     void setTopicPageFile(const QString& path) { m_topicPageFile = path; }
-    // Runs before each write of the topic page file; it may move the file
-    // elsewhere (setTopicPageFile) or refuse the write by throwing.
-    void setBeforeWrite(std::function<void()> check) { m_beforeWrite = std::move(check); }
-    const QString& topicPageFile() const { return m_topicPageFile; }
 
     // The intro page of the section whose name the text contains, tested in
     // the order the book has always used; nothing for other nodes.
@@ -63,7 +65,7 @@ private:
     library::Query& m_query;
     QByteArray m_folderInsert;
     QString m_topicPageFile;
-    std::function<void()> m_beforeWrite;
+    PageWriter m_writePage;
 };
 
 }  // namespace display

@@ -35,7 +35,7 @@ bool setMode(const QString& path, int mode) {
 
 QString errorOf(const QString& base, uint userId) {
     try {
-        TempFolder::createIn(base, userId);
+        TempFolder::in(base, userId);
     } catch (const library::Error& e) {
         return e.text();
     }
@@ -59,7 +59,7 @@ private Q_SLOTS:
         QVERIFY(base.isValid());
         // A strict umask must not leave the folder unwritable.
         const mode_t oldMask = ::umask(0277);
-        const QString path = TempFolder::createIn(base.path(), m_uid);
+        const QString path = TempFolder::in(base.path(), m_uid).path();
         ::umask(oldMask);
         QCOMPARE(path, folderIn(base) + QLatin1Char('/'));
         QVERIFY(QFileInfo(path).isDir());
@@ -68,13 +68,13 @@ private Q_SLOTS:
 
     void reusesItsFolder() {
         QTemporaryDir base;
-        const QString first = TempFolder::createIn(base.path(), m_uid);
+        const QString first = TempFolder::in(base.path(), m_uid).path();
         QFile page(TempFolder::topicPageFile(first));
         QVERIFY(page.open(QIODevice::WriteOnly));
         page.write("<html></html>");
         page.close();
 
-        QCOMPARE(TempFolder::createIn(base.path() + QLatin1Char('/'), m_uid), first);
+        QCOMPARE(TempFolder::in(base.path() + QLatin1Char('/'), m_uid).path(), first);
         QVERIFY(QFile::exists(first + QStringLiteral("Temp.dll")));
         QCOMPARE(modeOf(folderIn(base)), 0700);
     }
@@ -95,7 +95,7 @@ private Q_SLOTS:
         QVERIFY(setMode(folderIn(base), mode));
         QCOMPARE(modeOf(folderIn(base)), mode);
 
-        QCOMPARE(TempFolder::createIn(base.path(), m_uid), folderIn(base) + QLatin1Char('/'));
+        QCOMPARE(TempFolder::in(base.path(), m_uid).path(), folderIn(base) + QLatin1Char('/'));
         QCOMPARE(modeOf(folderIn(base)), 0700);
     }
 
@@ -206,8 +206,8 @@ private Q_SLOTS:
         QStringList warnings;
         const auto warn = [&warnings](const QString& text) { warnings.append(text); };
         const mode_t oldMask = ::umask(0277);
-        const QString first = TempFolder::createOrFresh(warn);
-        const QString second = TempFolder::createOrFresh(warn);
+        const QString first = TempFolder::forCurrentUser(warn).path();
+        const QString second = TempFolder::forCurrentUser(warn).path();
         ::umask(oldMask);
 
         QCOMPARE(warnings.size(), 2);
@@ -229,6 +229,83 @@ private Q_SLOTS:
         QVERIFY(QDir(refused).isEmpty());
         QCOMPARE(modeOf(refused), foreign ? 0777 : 0755);
         if (foreign) QCOMPARE(ownerOf(fixed), m_uid + 4242);
+    }
+
+    // The folder is swapped between the look at it and the write: the page
+    // goes into the folder that was checked, or nowhere, never into what
+    // now stands at its name.
+    void pageGoesIntoTheFolderChecked_data() {
+        QTest::addColumn<QString>("swap");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("removed, a link in its place") << "link" << false;
+        QTest::newRow("removed, made again") << "again" << false;
+        QTest::newRow("moved away, made again") << "moved" << true;
+    }
+
+    void pageGoesIntoTheFolderChecked() {
+        QFETCH(QString, swap);
+        QFETCH(bool, written);
+        QTemporaryDir base;
+        TempFolder folder = TempFolder::in(base.path(), m_uid);
+        const QString path = folderIn(base);
+        const QString other = base.path() + QStringLiteral("/other");
+        const QString moved = base.path() + QStringLiteral("/moved");
+        folder.writePage("first page");
+        folder.setBeforeWriteForTest([&] {
+            if (swap == QLatin1String("moved")) {
+                QVERIFY(QDir().rename(path, moved));
+            } else {
+                QVERIFY(QDir(path).removeRecursively());
+            }
+            if (swap == QLatin1String("link")) {
+                QVERIFY(QDir().mkdir(other));
+                QVERIFY(QFile::link(other, path));
+            } else {
+                QVERIFY(QDir().mkdir(path));
+            }
+        });
+        QString error;
+        try {
+            folder.writePage("second page");
+        } catch (const library::Error& e) {
+            error = e.text();
+        }
+        QCOMPARE(error,
+                 written ? QString() : QStringLiteral("Cannot create file %1/Temp.dll").arg(path));
+        QVERIFY(QDir(path).isEmpty());
+        if (swap == QLatin1String("link")) QVERIFY(QDir(other).isEmpty());
+        if (written) {
+            QFile page(moved + QStringLiteral("/Temp.dll"));
+            QVERIFY(page.open(QIODevice::ReadOnly));
+            QCOMPARE(page.readAll(), QByteArray("second page"));
+        }
+    }
+
+    // Taken over between two pages: the next one is refused there, with the
+    // reason heard, and written into a fresh private folder beside it.
+    void takenOverFolderGivesWayToAFreshOne() {
+        QTemporaryDir base;
+        TempFolder folder = TempFolder::in(base.path(), m_uid);
+        QStringList warnings;
+        folder.setWarning([&warnings](const QString& text) { warnings.append(text); });
+        const QString path = folderIn(base);
+        const QString other = base.path() + QStringLiteral("/other");
+        folder.writePage("first page");
+        QVERIFY(QDir(path).removeRecursively());
+        QVERIFY(QDir().mkdir(other));
+        QVERIFY(QFile::link(other, path));
+
+        folder.writePage("second page");
+        QCOMPARE(
+            warnings,
+            QStringList{QStringLiteral("The temporary folder %1 is a link, not a private folder")
+                            .arg(path)});
+        QVERIFY2(folder.path().startsWith(path + QLatin1Char('-')), qPrintable(folder.path()));
+        QCOMPARE(modeOf(folder.path().chopped(1)), 0700);
+        QFile page(folder.topicPageFile());
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        QCOMPARE(page.readAll(), QByteArray("second page"));
+        QVERIFY(QDir(other).isEmpty());
     }
 
     // The program's own folder: under the runtime folder when there is one.
