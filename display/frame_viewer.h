@@ -74,7 +74,8 @@ private:
     void load(const QByteArray& nativePath, const QString& displayPath);
     void openLink(const QUrl& url);
     QString defaultStyleSheet() const;
-    QString inlineStyleSheets(const QString& html) const;
+    QString decode(const QByteArray& bytes);
+    void parse(const QString& html);
     void layOut(int fromPercent);
     void report(int stage, int percent);
 

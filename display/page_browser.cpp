@@ -16,6 +16,7 @@
 #include "library/file_bytes.h"
 #include "library/gbk.h"
 #include "library/library_paths.h"
+#include "library/page_source.h"
 
 namespace display {
 
@@ -87,15 +88,6 @@ QByteArray componentBytes(const QString& part) {
     return ok ? bytes : part.toUtf8();
 }
 
-bool isGbkFamily(QByteArrayView charset) {
-    static const char* const names[] = {"gbk",   "gb2312",      "gb18030", "x-gbk",    "cp936",
-                                        "ms936", "windows-936", "euc-cn",  "x-euc-cn", "csgb2312"};
-    for (const char* name : names) {
-        if (charset.compare(QByteArrayView(name), Qt::CaseInsensitive) == 0) return true;
-    }
-    return false;
-}
-
 bool isWindowCommand(const QKeyEvent* event) {
     return event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll);
 }
@@ -107,12 +99,6 @@ PageBrowser::PageBrowser(QWidget* parent) : QTextBrowser(parent) {
     // desktop's handler for outside addresses.
     setOpenLinks(false);
     setOpenExternalLinks(false);
-}
-
-QStringDecoder PageBrowser::decoderForCharset(QByteArrayView charset) {
-    if (charset.isEmpty() || isGbkFamily(charset)) return QStringDecoder("GB18030");
-    QStringDecoder decoder(charset.toByteArray().constData());
-    return decoder.isValid() ? std::move(decoder) : QStringDecoder("GB18030");
 }
 
 void PageBrowser::setPopupMenu(QMenu* menu) { m_popupMenu = menu; }
@@ -176,35 +162,8 @@ QString PageBrowser::styleSheetText(const QUrl& url) const {
     const std::optional<QByteArray> path = locate(url);
     if (!path) return {};
     return StyleSheetCache::shared()
-        .text(*path, &PageBrowser::decodeStyleSheet)
+        .text(*path, &library::PageSource::decodeStyleSheet)
         .value_or(QString());
-}
-
-QString PageBrowser::decodeStyleSheet(const QByteArray& bytes) {
-    static constexpr QByteArrayView charsetRule("@charset \"");
-    QString text;
-    if (const std::optional<QStringConverter::Encoding> bom =
-            QStringConverter::encodingForData(bytes)) {
-        text = QStringDecoder(*bom)(bytes);
-    } else {
-        QByteArrayView charset;
-        if (bytes.startsWith(charsetRule)) {
-            const qsizetype end = bytes.indexOf('"', charsetRule.size());
-            if (end > 0)
-                charset =
-                    QByteArrayView(bytes).sliced(charsetRule.size(), end - charsetRule.size());
-        }
-        QStringDecoder decoder = decoderForCharset(charset);
-        text = decoder(bytes);
-    }
-    // The rule has done its work once the sheet is text. A sheet goes into
-    // the page as a <style> block, where the text document's parser takes
-    // it for an unknown rule and skips the sheet's first rule with it.
-    if (text.startsWith(QLatin1String(charsetRule.data(), charsetRule.size()))) {
-        const qsizetype end = text.indexOf(u';');
-        text.remove(0, end < 0 ? text.size() : end + 1);
-    }
-    return text;
 }
 
 QVariant PageBrowser::loadResource(int type, const QUrl& name) {

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QColor>
 #include <QPointer>
-#include <QStringDecoder>
 #include <QTextBrowser>
 #include <optional>
 
@@ -33,9 +32,6 @@ public:
     // The text of the style sheet at the address, empty when there is none.
     // Each sheet file is read and decoded once while it stays unchanged.
     QString styleSheetText(const QUrl& url) const;
-    // A sheet's bytes as text: by its byte order mark, its @charset rule or
-    // else as the book's GBK.
-    static QString decodeStyleSheet(const QByteArray& bytes);
 
     void setPopupMenu(QMenu* menu);
 
@@ -44,11 +40,6 @@ public:
     // when it polishes it, so a colour set through the palette later would
     // never reach the screen.
     void setPageBackground(const QColor& color);
-
-    // The decoder for a declared character set. The book is GBK: no
-    // declaration, a GBK name or one the platform does not know all read as
-    // GB18030, its superset.
-    static QStringDecoder decoderForCharset(QByteArrayView charset);
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override;

@@ -184,6 +184,28 @@ int main(int argc, char** argv) {
         QByteArray(1, char(folders[2].size())) + folders[2] +
             gbk("<img src=\"images/a.png\"><link href=\"web/styles/article.css\">"));
 
+    // Pages as the viewer reads them: the book's own (GBK, LF), a topic page
+    // with CR LF line ends, the style sheet, a picture, and pages that
+    // declare a character set, link sheets in every form and open mail.
+    QDirIterator webPages(book + QStringLiteral("/web"), QDir::Files);
+    for (int n = 0; webPages.hasNext();)
+        put("page_source", qPrintable(QStringLiteral("web-%1").arg(++n)),
+            gbk(readFile(webPages.next())));
+    put("page_source", "topic-crlf", QByteArray(topics[0].page).replace("\n", "\r\n"));
+    put("page_source", "style-sheet",
+        "@charset \"GBK\";\n" + gbk(readFile(book + QStringLiteral("/styles/article.css"))));
+    put("page_source", "picture", readFile(book + QStringLiteral("/images/logo.png")).left(600));
+    put("page_source", "declared-utf8",
+        "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">"
+        "</head><body><p>\xE4\xB8\xAD</p></body></html>");
+    put("page_source", "links",
+        "<head><link rel=stylesheet href=a.css><LINK REL='StyleSheet alternate' HREF='b.css'/>"
+        "<link type=\"text/css\" href=\"c\\d.css\"><!-- <link rel=stylesheet href=e.css> -->"
+        "<style>p{}</style><script>var s='<link rel=stylesheet href=f.css>';</script>"
+        "<link rel=\"stylesheet\" href=\"\"><link rel=stylesheet href=g.css</head>");
+    put("page_source", "mail",
+        "subject=Hi&from=c@d&body=A%20line&attach=/etc/passwd&To=x@y&CC=&bcc=z");
+
     put("gbk", "sample-contents",
         QByteArray(1, '\x04') + gbk("\xE7\xAC\xAC\xE4\xB8\x80") + contents.left(2000));
     put("gbk", "lead-and-ascii", QByteArray(1, '\x01') + "s" + QByteArray("\xB1s s\x81\"x\xFF"));
