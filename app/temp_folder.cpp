@@ -14,8 +14,8 @@
 #include <cstring>
 #include <utility>
 
-#include "display/data_memo.h"
 #include "library/error.h"
+#include "library/file_bytes.h"
 
 namespace app {
 
@@ -248,7 +248,7 @@ void TempFolder::writePage(QByteArrayView page) {
     if (m_beforeWrite) m_beforeWrite();
     const QString file = topicPageFile();
     if (m_descriptor < 0 ||
-        !display::DataMemo::replaceFile(m_descriptor, QByteArrayLiteral("Temp.dll"), page))
+        !library::FileBytes::replace(m_descriptor, QByteArrayLiteral("Temp.dll"), page))
         throw library::Error(QStringLiteral("Cannot create file %1").arg(file));
 }
 

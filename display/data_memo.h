@@ -22,11 +22,6 @@ public:
     // What saving writes: the bytes up to a first NUL.
     QByteArrayView savedBytes() const;
 
-    // Replaces the file `name` in the folder open as `folder` (or AT_FDCWD)
-    // with `bytes`, as a whole or not at all; never through a link at
-    // `name`. Needs no widget.
-    static bool replaceFile(int folder, const QByteArray& name, QByteArrayView bytes);
-
 protected:
     void showEvent(QShowEvent* event) override;
 
