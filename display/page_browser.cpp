@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
@@ -185,6 +186,14 @@ void PageBrowser::keyPressEvent(QKeyEvent* event) {
     // the window has none, the view must not act on them either.
     if (isWindowCommand(event)) {
         event->ignore();
+        return;
+    }
+    // Shift+F10 is the desktop's other key for the context menu, beside the
+    // Menu key: it makes the same keyboard request, which the text view
+    // places at its text cursor.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(), mapToGlobal(QPoint()));
+        QCoreApplication::sendEvent(this, &request);
         return;
     }
     QTextBrowser::keyPressEvent(event);

@@ -128,8 +128,8 @@ void TestMainWindow::components_data() {
     row("Memo_SearchTitle", "display::DataMemo", "", "", R(0, 0, 89, 25));
     row("Memo_searchContent", "display::DataMemo", "", "", R(0, 0, 89, 25));
     row("RzTreeView1", "display::ContentsTree", "", "", {});
-    row("ListV_SearchTitle", "QTableView", "", "", {});
-    row("ListV_Content", "QTableView", "", "", {});
+    row("ListV_SearchTitle", "app::ResultListView", "", "", {});
+    row("ListV_Content", "app::ResultListView", "", "", {});
     // Header strip, page area and status bar.
     row("Label10", "QLabel", "", "", R(656, 0, 169, 57));
     row("Label7", "QLabel", "目  录", "", {});
@@ -277,6 +277,12 @@ void TestMainWindow::startUpOnSampleBook() {
     auto* viewer = window.main->findChild<display::FrameViewer*>(QStringLiteral("FrameViewer2"));
     QVERIFY(viewer->currentFile().endsWith(QStringLiteral("软件介绍.htm")));
     QVERIFY(!viewer->plainText().isEmpty());
+    // The introduction sends the reader to the search tabs by the names they show.
+    auto* tabs = window.main->findChild<QTabWidget*>(QStringLiteral("RzPageControl1"));
+    for (const int tab : {1, 2}) {
+        const QString named = QStringLiteral("“%1”").arg(tabs->tabText(tab));
+        QVERIFY2(viewer->plainText().contains(named), qPrintable(named));
+    }
     QCOMPARE(window.main->findChild<QLabel*>(QStringLiteral("Label7"))->text(),
              QStringLiteral("目  录"));
     auto* tree = window.main->findChild<display::ContentsTree*>(QStringLiteral("RzTreeView1"));

@@ -33,34 +33,15 @@
 #include "window_fixture.h"
 
 using fixture::Library;
+using fixture::libraryFile;
 using fixture::MessageCapture;
 using fixture::readFile;
 using fixture::Window;
+using fixture::writeTable;
 
 namespace {
 
 QByteArray gbk(const QString& text) { return library::Gbk::toGbk(text); }
-
-QString libraryFile(const Library& library, const char* gbkRelative) {
-    return library.path() +
-           library::Gbk::fromGbk(gbkRelative).replace(QLatin1Char('\\'), QLatin1Char('/'));
-}
-
-// Replaces the library's content table with these records (title, filepath,
-// file, memo), encrypted with the product's password.
-void writeTable(const Library& library, const QList<QList<QByteArray>>& records) {
-    library::ParadoxWriteOptions options;
-    options.password = app::ProductSettings::instance().tablePassword();
-    options.tableName = "TOC1.DB";
-    const QString folder = libraryFile(library, library::names::kDatabaseFolder);
-    QFile::remove(folder + QStringLiteral("/TOC1.MB"));
-    library::writeParadoxTable(folder + QStringLiteral("/TOC1.DB"),
-                               {{"Title", library::ParadoxType::Alpha, 255},
-                                {"filepath", library::ParadoxType::Alpha, 255},
-                                {"file", library::ParadoxType::Memo, 60},
-                                {"memo", library::ParadoxType::Memo, 60}},
-                               records, options);
-}
 
 // The window's search widgets by name.
 struct Searcher {

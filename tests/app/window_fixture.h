@@ -13,8 +13,12 @@
 #include <memory>
 
 #include "app/message_box.h"
+#include "app/settings/product_settings.h"
 #include "app/tmain.h"
 #include "app/window_look.h"
+#include "library/gbk.h"
+#include "library/library_names.h"
+#include "library/paradox_writer.h"
 
 namespace fixture {
 
@@ -91,6 +95,27 @@ public:
 private:
     QTemporaryDir folder;
 };
+
+inline QString libraryFile(const Library& library, const char* gbkRelative) {
+    return library.path() +
+           library::Gbk::fromGbk(gbkRelative).replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+// Replaces the library's content table with these records (title, filepath,
+// file, memo), encrypted with the product's password.
+inline void writeTable(const Library& library, const QList<QList<QByteArray>>& records) {
+    library::ParadoxWriteOptions options;
+    options.password = app::ProductSettings::instance().tablePassword();
+    options.tableName = "TOC1.DB";
+    const QString folder = libraryFile(library, library::names::kDatabaseFolder);
+    QFile::remove(folder + QStringLiteral("/TOC1.MB"));
+    library::writeParadoxTable(folder + QStringLiteral("/TOC1.DB"),
+                               {{"Title", library::ParadoxType::Alpha, 255},
+                                {"filepath", library::ParadoxType::Alpha, 255},
+                                {"file", library::ParadoxType::Memo, 60},
+                                {"memo", library::ParadoxType::Memo, 60}},
+                               records, options);
+}
 
 struct Window {
     explicit Window(const Library& library, int screenWidth = 1024) : width(screenWidth) {
