@@ -19,6 +19,7 @@
 #include "app/settings/product_settings.h"
 #include "app/tmain.h"
 #include "bench/generated_book.h"
+#include "bench/median.h"
 #include "display/contents_tree.h"
 #include "display/frame_viewer.h"
 
@@ -37,11 +38,6 @@ void copyTree(const QString& from, const QString& to) {
         else if (!it.fileInfo().isExecutable())
             QFile::copy(source, target);
     }
-}
-
-double median(QList<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 struct Figures {

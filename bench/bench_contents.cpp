@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "bench/median.h"
 #include "display/contents_model.h"
 #include "display/contents_tree.h"
 #include "library/contents_file.h"
@@ -47,11 +48,6 @@ QByteArray generateContents() {
         bytes.append("\r\n");
     }
     return bytes;
-}
-
-double median(QList<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "bench/median.h"
 #include "display/contents_model.h"
 #include "display/contents_tree.h"
 
@@ -17,11 +18,6 @@ namespace {
 
 constexpr int kNodes = 100000;
 constexpr int kRuns = 5;
-
-double median(QList<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 }  // namespace
 

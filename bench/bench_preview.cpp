@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "bench/median.h"
 #include "print/page_store.h"
 #include "print/pagination.h"
 #include "print/tpreviewform.h"
@@ -54,11 +55,6 @@ QString generateTopic() {
             html += QStringLiteral("<pre>for (int i = 1; i &lt; n; ++i)\n    insert(a, i);</pre>");
     }
     return html + QStringLiteral("</body></html>");
-}
-
-double median(QList<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 double ms(const QElapsedTimer& timer) { return timer.nsecsElapsed() / 1e6; }

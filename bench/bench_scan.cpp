@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "bench/median.h"
 #include "library/library_names.h"
 #include "library/library_paths.h"
 #include "library/paradox_crypto.h"
@@ -113,11 +114,6 @@ double scanSeconds(const Fixture& fixture, const QByteArray& password, qint64* b
     query.close();
     *bytesRead = total;
     return timer.nsecsElapsed() / 1e9;
-}
-
-double median(QList<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 double catSeconds(const Fixture& fixture) {

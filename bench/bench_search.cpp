@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bench/median.h"
 #include "bench/peak_rss.h"
 #include "display/data_memo.h"
 #include "display/frame_viewer.h"
@@ -55,11 +56,6 @@ namespace {
 // bench_search_child opens the book with the same password.
 const QByteArray kPassword = QByteArrayLiteral("qmb");
 constexpr int kRuns = 7;
-
-double median(QList<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // Text that reads like a Chinese book to a byte search: level-1 characters
 // drawn with a skewed frequency (的 alone is one in twenty-five), Chinese

@@ -29,6 +29,7 @@
 #include "app/application.h"
 #include "app/application_title.h"
 #include "app/start_up.h"
+#include "bench/median.h"
 #include "library/library_names.h"
 #include "library/library_paths.h"
 
@@ -86,11 +87,6 @@ double startMs(const QString& mode) {
     const double ms = timer.nsecsElapsed() / 1e6;
     child.waitForFinished();
     return ms;
-}
-
-double median(QList<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 }  // namespace
