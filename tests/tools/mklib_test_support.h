@@ -98,6 +98,21 @@ inline QList<Row> readRows(const QString& libraryFolder, const library::Statemen
     return rows;
 }
 
+// A small good book: two chapters that share the title of their first topic.
+inline Files goodBook() {
+    return {
+        {QStringLiteral("contents.txt"),
+         QByteArray("1-基础 知识篇\n\t第一章 数组\n\t\t概述\n\t第二章 链表\n\t\t概述\n")},
+        {QStringLiteral("topics/ch1.htm"), QByteArray("title: 第一章 数组\n\n<p>数组章</p>\n")},
+        {QStringLiteral("topics/ch1/overview.htm"),
+         QByteArray("title: 概述\npath: 1-基础 知识篇\\第一章 数组\\概述\n\n<p>数组概述</p>\n")},
+        {QStringLiteral("topics/ch2.htm"), QByteArray("title: 第二章 链表\n\n<p>链表章</p>\n")},
+        {QStringLiteral("topics/ch2/overview.htm"),
+         QByteArray("title: 概述\npath: 1-基础 知识篇\\第二章 链表\\概述\n\n<p>链表概述</p>\n")},
+        {QStringLiteral("web/软件介绍.htm"), QByteArray("<p>介绍</p>\n")},
+    };
+}
+
 inline QList<Row> allRows(const QString& libraryFolder) {
     return readRows(libraryFolder, library::Statement::titleLike(QByteArrayLiteral("%")));
 }

@@ -9,6 +9,7 @@
 #include "tools/mklib/contents_tree.h"
 #include "tools/mklib/gbk_codec.h"
 #include "tools/mklib/source_text.h"
+#include "tools/mklib/source_walk.h"
 #include "tools/mklib/static_files.h"
 #include "tools/mklib/topic_placement.h"
 #include "tools/mklib/topic_source.h"
@@ -25,13 +26,14 @@ QList<TopicSource> readTopics(const QDir& source, bool& allRead, Diagnostics& di
     allRead = true;
     QList<TopicSource> topics;
     const QString root = source.filePath(kTopicsSource);
-    if (!QFileInfo(root).isDir()) {
+    if (!QFileInfo(root).isDir() && !QFileInfo(root).isSymLink()) {
         diagnostics.warning(kTopicsSource,
                             QStringLiteral("there is no topics folder, so the book has no topics"));
         return topics;
     }
     const qsizetype errors = diagnostics.errors().size();
-    const QStringList names = StaticFiles::filesBelow(root, kTopicsSource, diagnostics);
+    const QStringList names =
+        SourceWalk::filesBelow(source.path(), kTopicsSource, SourceWalk::Names::Free, diagnostics);
     // A topic file that could not be listed may be the topic of any node.
     if (diagnostics.errors().size() > errors) allRead = false;
     for (const QString& relative : names) {
@@ -136,12 +138,16 @@ std::optional<BookSource> BookSource::load(const QString& folder, Diagnostics& d
     }
     BookSource book;
     std::optional<ContentsTree> tree;
-    if (!QFileInfo(source.filePath(kContentsSource)).isFile())
+    // A link that dangles or leads out is an error of its own.
+    const bool linkInside = SourceWalk::linkStaysInside(folder, kContentsSource, diagnostics);
+    if (linkInside && !QFileInfo(source.filePath(kContentsSource)).isFile())
         diagnostics.error(kContentsSource,
                           QStringLiteral("missing; every book needs its table of contents"));
-    else if (const std::optional<SourceText> text =
-                 SourceText::read(source.filePath(kContentsSource), kContentsSource, diagnostics))
-        tree = ContentsTree::parse(*text, diagnostics);
+    else if (linkInside) {
+        if (const std::optional<SourceText> text =
+                SourceText::read(source.filePath(kContentsSource), kContentsSource, diagnostics))
+            tree = ContentsTree::parse(*text, diagnostics);
+    }
 
     bool allTopicsRead = true;
     const QList<TopicSource> topics = readTopics(source, allTopicsRead, diagnostics);

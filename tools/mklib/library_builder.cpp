@@ -34,21 +34,47 @@ void copyFile(const QString& from, const QString& to) {
                 .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to)));
 }
 
+// The canonical form of a folder that may not exist yet: its deepest
+// existing ancestor resolved, the rest as given.
+QString plannedCanonical(const QString& folder) {
+    QString rest;
+    QFileInfo info(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+    while (!info.exists()) {
+        rest = QLatin1Char('/') + info.fileName() + rest;
+        const QString parent = info.absolutePath();
+        if (parent == info.absoluteFilePath()) return {};
+        info = QFileInfo(parent);
+    }
+    return QDir::cleanPath(info.canonicalFilePath() + rest);
+}
+
+bool isInside(const QString& path, const QString& folder) {
+    return path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+}
+
 // A library entry replaced in the output folder must not hold the source:
-// the build would delete the book it is reading.
+// the build would delete the book it is reading. Nor may the output lie in
+// the source: the next build would take the library into the book.
 void checkFolders(const QString& source, const QString& output) {
     const QString src = QFileInfo(source).canonicalFilePath();
-    const QString out = QFileInfo(output).canonicalFilePath();
+    const QString out = plannedCanonical(output);
     if (src.isEmpty() || out.isEmpty()) return;
     if (src == out)
         throw library::Error(QStringLiteral("the output folder must not be the source folder"));
+    if (isInside(out, src))
+        throw library::Error(
+            QStringLiteral("the output folder %1 lies inside the source folder %2, so later builds "
+                           "would copy the library into itself; choose an output folder outside "
+                           "the source")
+                .arg(QDir::toNativeSeparators(output), QDir::toNativeSeparators(source)));
+    if (!QFileInfo(out).isDir()) return;
     const QStringList names =
         QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QString& entry : LibraryBuilder::libraryEntries())
         for (const QString& name : names)
             if (name.compare(entry, Qt::CaseInsensitive) == 0) {
                 const QString replaced = QFileInfo(QDir(out).filePath(name)).canonicalFilePath();
-                if (src == replaced || src.startsWith(replaced + QLatin1Char('/')))
+                if (src == replaced || isInside(src, replaced))
                     throw library::Error(
                         QStringLiteral("the source folder lies inside %1 of the output folder, "
                                        "which the build replaces")
@@ -79,7 +105,7 @@ BuildResult LibraryBuilder::build(const QString& sourceFolder, const QString& ou
     try {
         checkFolders(sourceFolder, outputFolder);
         if (const std::optional<BookSource> book = BookSource::load(sourceFolder, diagnostics)) {
-            StagedLibrary staged(outputFolder);
+            StagedLibrary staged(outputFolder, diagnostics);
             const QDir root(staged.folder());
             writeFile(root.filePath(GbkCodec::decode(library::names::kContentsFile)),
                       book->contentsFile());

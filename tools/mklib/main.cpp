@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <cstdio>
 
+#include "tools/mklib/interrupt_cleanup.h"
 #include "tools/mklib/library_builder.h"
 
 namespace {
@@ -26,6 +27,7 @@ int main(int argc, char* argv[]) {
                            "folder OUTPUT (see tools/mklib/README.md)."));
         return 1;
     }
+    mklib::InterruptCleanup::install();
     const mklib::BuildResult result = mklib::LibraryBuilder::build(args[1], args[2]);
     for (const QString& warning : result.warnings)
         printLine(stderr, QStringLiteral("mklib: warning: ") + warning);

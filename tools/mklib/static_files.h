@@ -17,12 +17,6 @@ class StaticFiles {
 public:
     static QList<LibraryFile> collect(const QDir& source, Diagnostics& diagnostics);
 
-    // Files below `root` as relative paths, sorted so that builds are
-    // repeatable; hidden files (editor backups, .DS_Store) are no part of a
-    // book. A file or folder whose name is not UTF-8 is an error; `name` is
-    // how messages call `root`, e.g. "topics".
-    static QStringList filesBelow(const QString& root, const QString& name,
-                                  Diagnostics& diagnostics);
     // Whether a file of this name is text that the builder converts.
     static bool isText(const QString& fileName);
 };
