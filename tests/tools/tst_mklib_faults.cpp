@@ -77,7 +77,7 @@ private Q_SLOTS:
 private:
     QString fixture(const Files& files);
     // Starts mklib on a book slow to write and returns once its staging
-    // folder exists.
+    // folder is made.
     void startSlowBuild(QProcess& mklib, const QString& output);
 
     QTemporaryDir m_work;
@@ -103,7 +103,14 @@ void TestMklibFaults::startSlowBuild(QProcess& mklib, const QString& output) {
     QVERIFY(mklib.waitForStarted());
     QElapsedTimer waited;
     waited.start();
-    while (stagingFolders(output).isEmpty()) {
+    // Its lock is taken before its parts are made.
+    const auto staged = [&output] {
+        const QStringList found = stagingFolders(output);
+        return !found.isEmpty() &&
+               QFileInfo::exists(QFileInfo(output).absolutePath() + QLatin1Char('/') +
+                                 found.first() + QStringLiteral("/new"));
+    };
+    while (!staged()) {
         QVERIFY2(mklib.state() == QProcess::Running, "the build ended before it was interrupted");
         QVERIFY(waited.elapsed() < 60000);
         QThread::usleep(200);
@@ -157,8 +164,8 @@ void TestMklibFaults::stagingFoldersOfOthersStay() {
     // A build that runs now holds its lock; other names are no staging
     // folders of builds into this output folder.
     const QString running = parent + QStringLiteral("/.out.mklib-Run123");
-    writeTree(running,
-              {{QStringLiteral("lock"), QByteArray("")}, {QStringLiteral("new/x"), QByteArray("x")}});
+    writeTree(running, {{QStringLiteral("lock"), QByteArray("")},
+                        {QStringLiteral("new/x"), QByteArray("x")}});
     writeTree(parent, {{QStringLiteral(".other.mklib-abc123/lock"), QByteArray("")},
                        {QStringLiteral(".out.mklib-file12"), QByteArray("a file")},
                        {QStringLiteral(".out.mklib-toolong1/lock"), QByteArray("")}});
