@@ -4,7 +4,7 @@
 #include <QPlainTextEdit>
 
 #include "app/asset_paths.h"
-#include "app/settings/product_settings.h"
+#include "settings/product_settings.h"
 
 namespace app {
 
@@ -34,7 +34,7 @@ TAbout::TAbout(QWidget* parent) : QDialog(parent) {
                    Qt::WindowTitleHint);
     setFixedSize(580, 383);
     setModal(true);
-    const ProductSettings& settings = ProductSettings::instance();
+    const settings::ProductSettings& settings = settings::ProductSettings::instance();
 
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("Image1"));

@@ -21,7 +21,6 @@
 #include "app/error_display.h"
 #include "app/message_box.h"
 #include "app/search_pages.h"
-#include "app/settings/product_settings.h"
 #include "app/tabout.h"
 #include "app/window_accessible.h"
 #include "app/window_commands.h"
@@ -35,6 +34,7 @@
 #include "library/gbk.h"
 #include "library/library_names.h"
 #include "print/topic_printing.h"
+#include "settings/product_settings.h"
 #include "ui_tmain.h"
 
 namespace app {
@@ -215,7 +215,7 @@ void TMain::FormCreate() {
                            : TempFolder::forCurrentUser(warn);
     });
     m_tempFolder.setWarning(warn);
-    m_session.addPassword(ProductSettings::instance().tablePassword());
+    m_session.addPassword(settings::ProductSettings::instance().tablePassword());
     WindowLook::applySkin(*this, m_env.paths.path(names::kSkinFile));
 
     const QRect desktop = QGuiApplication::primaryScreen()
@@ -228,7 +228,7 @@ void TMain::FormCreate() {
     m_ui->FrameViewer2->setPopupMenu(m_popup);
     m_ui->FrameViewer2->addActions(m_popup->actions());
     setWindowTitle(QStringLiteral("QuillmereV3.0"));
-    m_ui->StsNotes->setCaption(ProductSettings::instance().vendorLine());
+    m_ui->StsNotes->setCaption(settings::ProductSettings::instance().vendorLine());
     m_topics->setPageWriter([this](QByteArrayView page) {
         m_tempFolder.writePage(page);
         return m_tempFolder.topicPageFile();
@@ -322,7 +322,7 @@ void TMain::SpeedButton23Click() {
 }
 
 void TMain::TeThemeSpeedButton23Click() {
-    QDesktopServices::openUrl(QUrl(ProductSettings::instance().homePage()));
+    QDesktopServices::openUrl(QUrl(settings::ProductSettings::instance().homePage()));
 }
 
 // --- topic display -------------------------------------------------------------

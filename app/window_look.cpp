@@ -12,9 +12,9 @@
 
 #include "app/asset_paths.h"
 #include "app/search_page.h"
-#include "app/settings/product_settings.h"
 #include "app/window_commands.h"
 #include "library/file_bytes.h"
+#include "settings/product_settings.h"
 #include "ui_tmain.h"
 
 namespace app {
@@ -153,7 +153,7 @@ void WindowLook::apply(Ui::TMain& u) {
     u.Panel13->setBackgroundRole(QPalette::Base);
 
     u.RzMarqueeStatus1->setScrollDelay(50);
-    u.RzMarqueeStatus1->setText(ProductSettings::instance().marquee());
+    u.RzMarqueeStatus1->setText(settings::ProductSettings::instance().marquee());
     u.StsNotes->setGlyph(QPixmap(AssetPaths::imageListEntry(6)));
     // Inside the viewer the page takes the keyboard; it answers to the
     // viewer's name.

@@ -16,12 +16,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/settings/product_settings.h"
 #include "app/tmain.h"
 #include "bench/generated_book.h"
 #include "bench/median.h"
 #include "display/contents_tree.h"
 #include "display/frame_viewer.h"
+#include "settings/product_settings.h"
 
 namespace {
 
@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
     if (argc > 3 && QByteArray(argv[1]) == "--write") {
         QCoreApplication app(argc, argv);
         bench::writeBook(QFile::decodeName(argv[2]), QByteArray(argv[3]).toInt(),
-                         app::ProductSettings::instance().tablePassword());
+                         settings::ProductSettings::instance().tablePassword());
         return 0;
     }
     QApplication app(argc, argv);

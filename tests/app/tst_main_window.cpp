@@ -14,7 +14,6 @@
 
 #include "app/glyph_status.h"
 #include "app/percent_splitter.h"
-#include "app/settings/product_settings.h"
 #include "app/tabout.h"
 #include "app/theme_speed_button.h"
 #include "display/contents_model.h"
@@ -22,6 +21,7 @@
 #include "display/frame_viewer.h"
 #include "display/topic_display.h"
 #include "library/library_names.h"
+#include "settings/product_settings.h"
 #include "ui_tmain.h"
 #include "window_fixture.h"
 
@@ -292,7 +292,7 @@ void TestMainWindow::startUpOnSampleBook() {
     QCOMPARE(tree->currentNode(), -1);
     QVERIFY(!tree->isExpanded(0));
     QCOMPARE(window.main->findChild<app::GlyphStatus*>(QStringLiteral("StsNotes"))->caption(),
-             app::ProductSettings::instance().vendorLine());
+             settings::ProductSettings::instance().vendorLine());
     QCOMPARE(window.main->tempFolder(), window.temp.path() + QLatin1Char('/'));
     // The left pane starts 217 wide and reports 26 percent.
     auto* splitter = window.main->findChild<app::PercentSplitter*>(QStringLiteral("RzSplitter1"));
@@ -379,7 +379,7 @@ void TestMainWindow::helpAndHomePageGoToTheDesktop() {
     window.main->findChild<QAbstractButton*>(QStringLiteral("TeThemeSpeedButton9"))->click();
     QCOMPARE(sink.urls.size(), 2);
     QVERIFY(sink.urls.at(0).toLocalFile().endsWith(QStringLiteral("帮助.chm")));
-    QCOMPARE(sink.urls.at(1), QUrl(app::ProductSettings::instance().homePage()));
+    QCOMPARE(sink.urls.at(1), QUrl(settings::ProductSettings::instance().homePage()));
 
     // Without the help file the command does nothing visible.
     QVERIFY(library.remove(QStringLiteral("帮助.chm")));

@@ -14,7 +14,6 @@
 
 #include "app/named_color_box.h"
 #include "app/percent_splitter.h"
-#include "app/settings/product_settings.h"
 #include "display/contents_model.h"
 #include "display/contents_tree.h"
 #include "display/frame_viewer.h"
@@ -24,6 +23,7 @@
 #include "library/query.h"
 #include "library/statement.h"
 #include "library/table_session.h"
+#include "settings/product_settings.h"
 #include "window_fixture.h"
 
 using fixture::Library;
@@ -71,7 +71,7 @@ struct Reader {
 QList<std::pair<QByteArray, QByteArray>> recordsOf(const Library& library,
                                                    const QByteArray& title) {
     library::TableSession session;
-    session.addPassword(app::ProductSettings::instance().tablePassword());
+    session.addPassword(settings::ProductSettings::instance().tablePassword());
     library::Query query(session);
     query.setDatabaseName(library::LibraryPaths(QFile::encodeName(library.path()))
                               .path(library::names::kDatabaseFolder));

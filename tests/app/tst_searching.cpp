@@ -18,7 +18,6 @@
 #include <QtTest>
 
 #include "app/search_pages.h"
-#include "app/settings/product_settings.h"
 #include "display/contents_tree.h"
 #include "display/data_memo.h"
 #include "display/frame_viewer.h"
@@ -30,6 +29,7 @@
 #include "library/statement.h"
 #include "library/table_session.h"
 #include "search/highlighter.h"
+#include "settings/product_settings.h"
 #include "window_fixture.h"
 
 using fixture::Library;
@@ -97,7 +97,7 @@ struct Searcher {
     // The records of a title, straight from the library's table.
     QList<std::pair<QByteArray, QByteArray>> recordsOf(const QByteArray& title) const {
         library::TableSession session;
-        session.addPassword(app::ProductSettings::instance().tablePassword());
+        session.addPassword(settings::ProductSettings::instance().tablePassword());
         library::Query query(session);
         query.setDatabaseName(library::LibraryPaths(QFile::encodeName(library.path()))
                                   .path(library::names::kDatabaseFolder));

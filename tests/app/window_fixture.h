@@ -13,12 +13,12 @@
 #include <memory>
 
 #include "app/message_box.h"
-#include "app/settings/product_settings.h"
 #include "app/tmain.h"
 #include "app/window_look.h"
 #include "library/gbk.h"
 #include "library/library_names.h"
 #include "library/paradox_writer.h"
+#include "settings/product_settings.h"
 
 namespace fixture {
 
@@ -105,7 +105,7 @@ inline QString libraryFile(const Library& library, const char* gbkRelative) {
 // file, memo), encrypted with the product's password.
 inline void writeTable(const Library& library, const QList<QList<QByteArray>>& records) {
     library::ParadoxWriteOptions options;
-    options.password = app::ProductSettings::instance().tablePassword();
+    options.password = settings::ProductSettings::instance().tablePassword();
     options.tableName = "TOC1.DB";
     const QString folder = libraryFile(library, library::names::kDatabaseFolder);
     QFile::remove(folder + QStringLiteral("/TOC1.MB"));

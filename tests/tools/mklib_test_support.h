@@ -11,12 +11,12 @@
 #include <QStringEncoder>
 #include <QTest>
 
-#include "app/settings/product_settings.h"
 #include "library/library_names.h"
 #include "library/library_paths.h"
 #include "library/query.h"
 #include "library/statement.h"
 #include "library/table_session.h"
+#include "settings/product_settings.h"
 
 namespace mklib_test {
 
@@ -80,7 +80,7 @@ inline char* toString(const Row& row) {
                                       " | " + row.memo.left(60)));
 }
 
-inline QByteArray tablePassword() { return app::ProductSettings::instance().tablePassword(); }
+inline QByteArray tablePassword() { return settings::ProductSettings::instance().tablePassword(); }
 
 // The records of a built library as the reader's query layer returns them.
 inline QList<Row> readRows(const QString& libraryFolder, const library::Statement& statement) {

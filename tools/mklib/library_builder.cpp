@@ -4,9 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "app/settings/product_settings.h"
 #include "library/error.h"
 #include "library/library_names.h"
+#include "settings/product_settings.h"
 #include "tools/mklib/book_source.h"
 #include "tools/mklib/diagnostics.h"
 #include "tools/mklib/gbk_codec.h"
@@ -95,7 +95,7 @@ QStringList LibraryBuilder::libraryEntries() {
 }
 
 BuildResult LibraryBuilder::build(const QString& sourceFolder, const QString& outputFolder) {
-    return build(sourceFolder, outputFolder, app::ProductSettings::instance().tablePassword());
+    return build(sourceFolder, outputFolder, settings::ProductSettings::instance().tablePassword());
 }
 
 BuildResult LibraryBuilder::build(const QString& sourceFolder, const QString& outputFolder,

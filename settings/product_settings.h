@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace app {
+namespace settings {
 
 // The values that come with the product. They are compiled in; the table
 // password is handed on and never logged or shown.
@@ -31,4 +31,4 @@ private:
     QString m_aboutContact;
 };
 
-}  // namespace app
+}  // namespace settings

@@ -1,4 +1,4 @@
-#include "app/settings/product_settings.h"
+#include "settings/product_settings.h"
 
 #include <QFile>
 #include <QHash>
@@ -6,7 +6,7 @@
 // The resource registration lives in the global namespace by Qt's rules.
 static void initProductResource() { Q_INIT_RESOURCE(product); }
 
-namespace app {
+namespace settings {
 
 namespace {
 
@@ -53,4 +53,4 @@ ProductSettings::ProductSettings() {
     m_aboutContact = v.value(QStringLiteral("product/about_contact"));
 }
 
-}  // namespace app
+}  // namespace settings
