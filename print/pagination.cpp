@@ -25,6 +25,15 @@ double layoutDpi() {
     return 96;
 }
 
+// Content this little wider than the page is a rounding, not an overflow.
+constexpr qreal kOverflowTolerance = 0.5;
+
+// What a document's root frame puts beside its content, left and right.
+qreal frameSides(const QTextDocument& document) {
+    const QTextFrameFormat root = document.rootFrame()->frameFormat();
+    return root.leftMargin() + root.rightMargin() + 2 * (root.padding() + root.border());
+}
+
 void processPending(QEventLoop::ProcessEventsFlags pending) {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(pending);
@@ -56,11 +65,44 @@ Pagination::Pagination(const QTextDocument& source, const PageGeometry& geometry
     m_document->rootFrame()->setFrameFormat(root);
     m_document->setDocumentMargin(0);
     m_document->setPageSize(m_body);
+    shrinkToFit(source, m_body);
     m_next = m_document->rootFrame()->begin();
     m_complete = m_document->isEmpty();
 }
 
 Pagination::~Pagination() { delete m_document.data(); }
+
+void Pagination::shrinkToFit(const QTextDocument& source, QSizeF body) {
+    // The shown page is laid out already, at its viewer's width: content
+    // wider than that viewer needs just the width that layout took, and
+    // content that fits it fits any body as wide. Only in between does the
+    // copy have to be laid out at the body's width to tell.
+    if (const qreal shownWidth = source.textWidth(); shownWidth > 0) {
+        const qreal sides = frameSides(source);
+        const qreal area = shownWidth - sides;
+        const qreal needed = source.documentLayout()->documentSize().width() - sides;
+        if (needed > area + kOverflowTolerance) {
+            if (needed <= body.width() + kOverflowTolerance) return;
+            setShrink(body.width() / needed, body);
+        } else if (area <= body.width() + kOverflowTolerance) {
+            return;
+        }
+    }
+    // The copy's own layout has the last word; it is the layout the pages
+    // come from, so asking for its width costs no layout of its own. A
+    // second pass only follows when the shown page's width did not tell.
+    for (int pass = 0; pass < 3; ++pass) {
+        const qreal width = m_document->documentLayout()->documentSize().width();
+        if (width <= m_body.width() + kOverflowTolerance) return;
+        setShrink(body.width() / width, body);
+    }
+}
+
+void Pagination::setShrink(double shrink, QSizeF body) {
+    m_shrink = shrink;
+    m_body = body / shrink;
+    m_document->setPageSize(m_body);
+}
 
 int Pagination::layoutsMade() { return g_layouts.load(); }
 
@@ -97,6 +139,7 @@ void Pagination::drawPage(int index, QPainter& painter) const {
     painter.save();
     painter.scale(m_scaleX, m_scaleY);
     painter.translate(m_origin);
+    painter.scale(m_shrink, m_shrink);
     const QRectF body(QPointF(0, 0), m_body);
     painter.setClipRect(body);
     painter.translate(0, -index * m_body.height());

@@ -31,7 +31,10 @@ using PageEvent = std::function<void(QObject* sender, int page, bool& stop)>;
 // A copy of a document laid out on the pages of a printer. The copy keeps the
 // source's resources (it asks the same view for pictures), and the source is
 // left as it is: the screen's page is never laid out again for paper. The
-// copy is laid out page by page, as far as it is asked for.
+// copy is laid out page by page, as far as it is asked for. A document wider
+// than the page's body is shrunk to the body's width, as a browser's "shrink
+// to fit" does: it is laid out as wide as it needs and drawn smaller, so that
+// nothing is cut off at the right; a document that fits is drawn as it is.
 class Pagination {
 public:
     Pagination(const QTextDocument& source, const PageGeometry& geometry,
@@ -49,17 +52,26 @@ public:
     // the printable area.
     void drawPage(int index, QPainter& painter) const;
 
+    // How much the pages are drawn smaller than laid out; 1 when the
+    // document fits the body.
+    double shrink() const { return m_shrink; }
+
     // Layouts begun so far in this process; a preview that is open begins none.
     static int layoutsMade();
 
 private:
+    void shrinkToFit(const QTextDocument& source, QSizeF body);
+    void setShrink(double shrink, QSizeF body);
+
     // Owned; a child of the source's view only so that its resources resolve.
     QPointer<QTextDocument> m_document;
     QTextFrame::iterator m_next;
     qreal m_laidOutTo = 0;
     bool m_complete = false;
+    // The page in the copy's own layout: the body, or larger when shrunk.
     QSizeF m_body;
     QPointF m_origin;
+    double m_shrink = 1;
     double m_scaleX = 1;
     double m_scaleY = 1;
 };

@@ -38,6 +38,21 @@ inline QString widePage(int width) {
         .arg(width);
 }
 
+// A table of that many pixels across, each row's last cell ending in a
+// marker word at the table's right edge.
+inline QString markedTable(int width, int rows = 1,
+                           const QString& marker = QStringLiteral("Rightmost")) {
+    QString html = QStringLiteral(
+                       "<html><head><meta charset=\"utf-8\"></head><body>"
+                       "<table width=\"%1\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\">")
+                       .arg(width);
+    for (int row = 1; row <= rows; ++row)
+        html += QStringLiteral("<tr><td>Row %1</td><td align=\"right\">%2</td></tr>")
+                    .arg(row)
+                    .arg(marker);
+    return html + QStringLiteral("</table></body></html>");
+}
+
 // A long page: numbered paragraphs, each with a word that is easy to find.
 inline QString longPage(int paragraphs, const QString& word = QStringLiteral("Quillmere")) {
     QString html = QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body>");

@@ -42,8 +42,12 @@ inline QString queueOutputFolder() {
     return out;
 }
 
-// The PDF of the first job that ended after since, once the queue is idle.
-inline QString waitForJobOutput(const QDateTime& since, int timeoutMs = 90000) {
+inline QString pdfText(const QString& file);
+
+// The PDF of the first job that ended after since and holds the text, once
+// the queue is idle. Other jobs may share the queue and its output folder.
+inline QString waitForJobOutput(const QDateTime& since, const QString& holding,
+                                int timeoutMs = 90000) {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < timeoutMs) {
@@ -54,7 +58,9 @@ inline QString waitForJobOutput(const QDateTime& since, int timeoutMs = 90000) {
                 QDir(queueOutputFolder())
                     .entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
             for (const QFileInfo& file : files)
-                if (file.lastModified() >= since.addSecs(-1)) return file.filePath();
+                if (file.lastModified() >= since.addSecs(-1) &&
+                    pdfText(file.filePath()).contains(holding))
+                    return file.filePath();
         }
         QTest::qWait(200);
     }
@@ -86,22 +92,34 @@ inline QString pdfText(const QString& file) {
     return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
 }
 
-// The words of the first page with their boxes, in points from the sheet's
-// top-left corner.
-inline QList<QRectF> pdfWords(const QString& file) {
+struct PdfWord {
+    QString text;
+    QRectF box;  // points from the sheet's top-left corner
+};
+
+// The words of the first page with their boxes.
+inline QList<PdfWord> pdfWords(const QString& file) {
     const QString html =
         run(QStringLiteral("pdftotext"),
             {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
              QStringLiteral("-l"), QStringLiteral("1"), file, QStringLiteral("-")});
-    QList<QRectF> words;
-    const QRegularExpression word(QStringLiteral(
-        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\""));
+    QList<PdfWord> words;
+    const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                       "yMax=\"([\\d.]+)\">([^<]*)</word>"));
     for (auto it = word.globalMatch(html); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        words.append(QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
-                            QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())));
+        words.append(
+            {m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                   QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
     }
     return words;
+}
+
+inline PdfWord pdfWord(const QString& file, const QString& text) {
+    for (const PdfWord& w : pdfWords(file))
+        if (w.text == text) return w;
+    return {};
 }
 
 }  // namespace fixture

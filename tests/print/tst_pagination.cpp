@@ -10,6 +10,7 @@
 #include "print/pagination.h"
 #include "print/viewer_printing.h"
 #include "print_fixture.h"
+#include "print_queue.h"
 
 using fixture::Pages;
 
@@ -26,6 +27,8 @@ private Q_SLOTS:
     void narrowerMarginsGiveFewerPages();
     void printPagesPrintsTheRange_data();
     void printPagesPrintsTheRange();
+    void wideDocumentsShrinkToTheBody_data();
+    void wideDocumentsShrinkToTheBody();
 };
 
 void TestPagination::overflowMatchesWhatTheReaderScrolls_data() {
@@ -186,6 +189,80 @@ void TestPagination::printPagesPrintsTheRange() {
     QVERIFY2(
         text.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(expectedPages))),
         qPrintable(text));
+}
+
+void TestPagination::wideDocumentsShrinkToTheBody_data() {
+    QTest::addColumn<int>("tableWidth");
+    // The viewer the page is shown in: 0 for a bare view that was never
+    // shown, else a frame viewer on screen at that width.
+    QTest::addColumn<int>("viewerWidth");
+    QTest::addColumn<QPageLayout::Orientation>("orientation");
+    const auto portrait = QPageLayout::Portrait;
+    QTest::newRow("narrow, unscaled") << 300 << 749 << portrait;
+    QTest::newRow("narrow in a bare view") << 300 << 0 << portrait;
+    QTest::newRow("just inside the body") << 650 << 749 << portrait;
+    QTest::newRow("wider than the body, not the viewer") << 740 << 1200 << portrait;
+    QTest::newRow("wider than the body, a bare view") << 740 << 0 << portrait;
+    QTest::newRow("wider than both") << 1400 << 749 << portrait;
+    QTest::newRow("far wider, a bare view") << 3000 << 0 << portrait;
+    QTest::newRow("wide, fits landscape") << 900 << 749 << QPageLayout::Landscape;
+    QTest::newRow("wider than landscape") << 1400 << 749 << QPageLayout::Landscape;
+}
+
+void TestPagination::wideDocumentsShrinkToTheBody() {
+    QFETCH(int, tableWidth);
+    QFETCH(int, viewerWidth);
+    QFETCH(QPageLayout::Orientation, orientation);
+    Pages pages;
+    const QString html = fixture::markedTable(tableWidth);
+    std::unique_ptr<display::FrameViewer> viewer;
+    QTextBrowser bare;
+    QTextBrowser* view = &bare;
+    if (viewerWidth > 0) {
+        viewer = fixture::viewer(pages.write(QStringLiteral("t.htm"), html), viewerWidth);
+        viewer->show();
+        QVERIFY(QTest::qWaitForWindowExposed(viewer.get()));
+        view = viewer->activeViewer();
+    } else {
+        bare.setHtml(html);
+    }
+    const print::PrintMargins margins{0.7, 0.7, 1.6, 1.6};
+    print::setPrintMargins(*view, margins);
+    QTemporaryDir out;
+    const QString file = out.filePath(QStringLiteral("x.pdf"));
+    auto printer = fixture::pdfPrinter(file);
+    printer->setPageOrientation(orientation);
+    print::PageStore store;
+    print::renderPreviewPages(*view, *printer, store);
+    print::printPages(*view, *printer, 1, 9999);
+    QCOMPARE(fixture::pdfInfo(file).pages, 1);
+    QCOMPARE(store.pageCount(), 1);
+
+    // The marker is text on the sheet, and the table ends at its own width
+    // or, when that is wider, at the body's right edge.
+    const double pointsPerPixel = 72 / QGuiApplication::primaryScreen()->logicalDotsPerInchY();
+    const double toPoints = 72 / 2.54;
+    const QRectF printable = printer->pageRect(QPrinter::Point);
+    const double left = printable.left() + margins.left * toPoints;
+    const double body = printable.width() - (margins.left + margins.right) * toPoints;
+    const double right = left + qMin(tableWidth * pointsPerPixel, body);
+    const fixture::PdfWord marker = fixture::pdfWord(file, QStringLiteral("Rightmost"));
+    QVERIFY2(!marker.text.isEmpty(), qPrintable(fixture::pdfText(file)));
+    QVERIFY2(qAbs(marker.box.right() - right) < 2,
+             qPrintable(QStringLiteral("ends at %1, expected %2 (body %3 pt)")
+                            .arg(marker.box.right())
+                            .arg(right)
+                            .arg(body)));
+    // Shrunk, the words are smaller in proportion; unscaled, as on screen.
+    const fixture::PdfWord first = fixture::pdfWord(file, QStringLiteral("Row"));
+    QVERIFY(!first.text.isEmpty());
+    QVERIFY2(qAbs(first.box.left() - left) < 2, qPrintable(QString::number(first.box.left())));
+    const double scale = qMin(1.0, body / (tableWidth * pointsPerPixel));
+    const double wordWidth = QFontMetricsF(view->document()->defaultFont())
+                                 .horizontalAdvance(QStringLiteral("Rightmost")) *
+                             pointsPerPixel;
+    QVERIFY2(qAbs(marker.box.width() / wordWidth - scale) < 0.01,
+             qPrintable(QStringLiteral("%1 vs %2").arg(marker.box.width() / wordWidth).arg(scale)));
 }
 
 QTEST_MAIN(TestPagination)

@@ -93,6 +93,22 @@ struct Printing {
         }
         QFAIL("no such topic");
     }
+    // Runs the preview command; atShow sees the preview window once it is
+    // up, and closes it.
+    void preview(const std::function<void(print::TPreviewForm&)>& atShow) {
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            auto* form = qobject_cast<print::TPreviewForm*>(QApplication::activeModalWidget());
+            if (!form || !form->isVisible()) return;
+            watcher.stop();
+            atShow(*form);
+        });
+        watcher.start(20);
+        click("TeThemeSpeedButton23");
+    }
+    static QString pageLabel(const print::TPreviewForm& form) {
+        return form.findChild<QLabel*>(QStringLiteral("CurPageLabel"))->text();
+    }
     // Pages of the shown document on the printer as it stands now.
     int expectedPages() {
         return print::Pagination(*shown->activeViewer()->document(),
@@ -130,6 +146,8 @@ private Q_SLOTS:
     void orientationComesFromTheTopicPageFile();
     void printsToTheQueue_data();
     void printsToTheQueue();
+    void widePagesPrintWhole_data();
+    void widePagesPrintWhole();
     void errorsRestoreTheOrientation_data();
     void errorsRestoreTheOrientation();
     void missingTopicPageFile();
@@ -257,7 +275,7 @@ void TestPrintCommand::printsToTheQueue() {
     QCOMPARE(dialog.seen, landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     QCOMPARE(p.orientation(), QPageLayout::Portrait);
 
-    const QString pdf = fixture::waitForJobOutput(since);
+    const QString pdf = fixture::waitForJobOutput(since, text);
     QVERIFY2(!pdf.isEmpty(), "the queue wrote no PDF");
     const fixture::PdfPage info = fixture::pdfInfo(pdf);
     QVERIFY(expected > 0);
@@ -266,12 +284,13 @@ void TestPrintCommand::printsToTheQueue() {
     QVERIFY2(qAbs(info.width - 595) < 2 && qAbs(info.height - 842) < 2,
              qPrintable(QStringLiteral("%1 x %2").arg(info.width).arg(info.height)));
     QVERIFY2(fixture::pdfText(pdf).contains(text), qPrintable(fixture::pdfText(pdf).left(400)));
-    const QList<QRectF> words = fixture::pdfWords(pdf);
+    const QList<fixture::PdfWord> words = fixture::pdfWords(pdf);
     QVERIFY(!words.isEmpty());
     double across = 0;
     double up = 0;
     double start = 1e9;
-    for (const QRectF& w : words) {
+    for (const fixture::PdfWord& word : words) {
+        const QRectF& w = word.box;
         across += w.width();
         up += w.height();
         start = qMin(start, landscape ? info.height - w.bottom() : w.left());
@@ -283,6 +302,70 @@ void TestPrintCommand::printsToTheQueue() {
     const double left = (printable.left() - paper.left()) + 0.7 / 2.54 * 72;
     QVERIFY2(start >= left - 1 && start <= left + 3,
              qPrintable(QStringLiteral("%1 vs %2").arg(start).arg(left)));
+    QFile::remove(pdf);
+}
+
+void TestPrintCommand::widePagesPrintWhole_data() {
+    QTest::addColumn<int>("tableWidth");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("landscape");
+    QTest::newRow("1,400 px, shrunk in landscape") << 1400 << 1 << true;
+    QTest::newRow("8 px over the measuring viewer, shrunk in portrait")
+        << widthForOverflow(8) << 1 << false;
+    QTest::newRow("narrow, as it is") << 300 << 1 << false;
+    QTest::newRow("1,400 px over several pages") << 1400 << 120 << true;
+}
+
+void TestPrintCommand::widePagesPrintWhole() {
+    QFETCH(int, tableWidth);
+    QFETCH(int, rows);
+    QFETCH(bool, landscape);
+    // A word of this run's own: other jobs may land in the queue's folder.
+    const QString marker = QStringLiteral("Rightmost%1x%2").arg(tableWidth).arg(rows);
+    Printing p;
+    p.showPage(fixture::markedTable(tableWidth, rows, marker));
+    p.printer().setPageOrientation(QPageLayout::Portrait);
+    DialogAnswer dialog;
+    double body = 0;  // points across the page's body
+    dialog.answer = [&](QPrinter& printer) {
+        body = printer.pageRect(QPrinter::Point).width() - 1.4 / 2.54 * 72;
+        return printToQueue(printer);
+    };
+    const QDateTime since = QDateTime::currentDateTime();
+    p.click("TeThemeSpeedButton26");
+    QCOMPARE(p.messages.texts(), QStringList());
+    QCOMPARE(dialog.seen, landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    const QString pdf = fixture::waitForJobOutput(since, marker);
+    QVERIFY2(!pdf.isEmpty(), "the queue wrote no PDF");
+
+    // Every marker is on paper, as text.
+    QCOMPARE(fixture::pdfText(pdf).count(marker), rows);
+    const fixture::PdfPage info = fixture::pdfInfo(pdf);
+    const QRectF box = fixture::pdfWord(pdf, marker).box;
+    const QRectF sheet(0, 0, info.width, info.height);
+    QVERIFY2(!box.isEmpty() && sheet.contains(box), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                   .arg(box.left())
+                                                                   .arg(box.top())
+                                                                   .arg(box.width())
+                                                                   .arg(box.height())));
+    // Shrunk just to the body's width; a page that fits keeps its size.
+    const double pointsPerPixel = 72 / QGuiApplication::primaryScreen()->logicalDotsPerInchY();
+    const double length = landscape ? box.height() : box.width();
+    const double onScreen = QFontMetricsF(p.shown->activeViewer()->document()->defaultFont())
+                                .horizontalAdvance(marker) *
+                            pointsPerPixel;
+    const double scale = qMin(1.0, body / (tableWidth * pointsPerPixel));
+    QVERIFY2(qAbs(length / onScreen - scale) < 0.01,
+             qPrintable(QStringLiteral("%1 vs %2").arg(length / onScreen).arg(scale)));
+
+    // The preview shows the pages that were printed.
+    QString label;
+    p.preview([&](print::TPreviewForm& form) {
+        label = Printing::pageLabel(form);
+        form.close();
+    });
+    QCOMPARE(label, QStringLiteral("Page 1 of %1").arg(info.pages));
+    if (rows > 1) QVERIFY(info.pages > 1);
     QFile::remove(pdf);
 }
 
@@ -354,7 +437,7 @@ void TestPrintCommand::queueGoneWhileTheDialogIsOpen() {
     QCOMPARE(dialog.asked, 1);
     QCOMPARE(p.messages.texts(), QStringList{QStringLiteral("Printer selected is not valid.")});
     QCOMPARE(p.orientation(), QPageLayout::Portrait);
-    QVERIFY(fixture::waitForJobOutput(since, 3000).isEmpty());
+    QVERIFY(fixture::waitForJobOutput(since, QStringLiteral("Gone paragraph"), 3000).isEmpty());
 }
 
 void TestPrintCommand::previewShowsTheTopicAndPrintsAgain() {
@@ -371,22 +454,14 @@ void TestPrintCommand::previewShowsTheTopicAndPrintsAgain() {
     print::PageGeometry geometry;
     print::PrintMargins previewedWith;
     Orientation during = QPageLayout::Portrait;
-    QTimer watcher;
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        auto* form = qobject_cast<print::TPreviewForm*>(QApplication::activeModalWidget());
-        if (!form || !form->isVisible()) return;
-        watcher.stop();
-        label = form->findChild<QLabel*>(QStringLiteral("CurPageLabel"))->text();
-        geometry = form->pageStore()->geometry();
+    p.preview([&](print::TPreviewForm& form) {
+        label = Printing::pageLabel(form);
+        geometry = form.pageStore()->geometry();
         previewedWith = print::printMargins(*p.shown->activeViewer());
         during = p.orientation();
-        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("PrintBut")),
-                          Qt::LeftButton);
-        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("CloseBut")),
-                          Qt::LeftButton);
+        QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("PrintBut")), Qt::LeftButton);
+        QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("CloseBut")), Qt::LeftButton);
     });
-    watcher.start(20);
-    p.click("TeThemeSpeedButton23");
     QCOMPARE(label, QStringLiteral("Page 1 of 1"));
     QVERIFY(geometry.physicalWidth > geometry.physicalHeight);
     QCOMPARE(during, QPageLayout::Landscape);
