@@ -20,15 +20,12 @@
 #include "display/topic_display.h"
 #include "library/gbk.h"
 #include "library/library_names.h"
-#include "library/query.h"
-#include "library/statement.h"
-#include "library/table_session.h"
-#include "settings/product_settings.h"
 #include "window_fixture.h"
 
 using fixture::Library;
 using fixture::MessageCapture;
 using fixture::readFile;
+using fixture::recordsOf;
 using fixture::Window;
 
 namespace {
@@ -66,22 +63,6 @@ struct Reader {
     QLabel* caption;
     display::ContentsModel* model;
 };
-
-// The records of a title, read straight from the library's table.
-QList<std::pair<QByteArray, QByteArray>> recordsOf(const Library& library,
-                                                   const QByteArray& title) {
-    library::TableSession session;
-    session.addPassword(settings::ProductSettings::instance().tablePassword());
-    library::Query query(session);
-    query.setDatabaseName(library::LibraryPaths(QFile::encodeName(library.path()))
-                              .path(library::names::kDatabaseFolder));
-    query.setStatement(library::Statement::titleEquals(title));
-    query.open();
-    QList<std::pair<QByteArray, QByteArray>> out;
-    for (query.first(); !query.eof(); query.next())
-        out.append({query.fieldByName("filepath"), query.fieldByName("file")});
-    return out;
-}
 
 }  // namespace
 

@@ -25,17 +25,14 @@
 #include "library/library_names.h"
 #include "library/link_rewriter.h"
 #include "library/paradox_writer.h"
-#include "library/query.h"
-#include "library/statement.h"
-#include "library/table_session.h"
 #include "search/highlighter.h"
-#include "settings/product_settings.h"
 #include "window_fixture.h"
 
 using fixture::Library;
 using fixture::libraryFile;
 using fixture::MessageCapture;
 using fixture::readFile;
+using fixture::recordsOf;
 using fixture::Window;
 using fixture::writeTable;
 
@@ -93,20 +90,6 @@ struct Searcher {
         const library::LibraryPaths paths(QFile::encodeName(library.path()));
         return library::LinkRewriter::rewriteLinks(
             file, library::LinkRewriter::folderInsert(paths.programFolderText()));
-    }
-    // The records of a title, straight from the library's table.
-    QList<std::pair<QByteArray, QByteArray>> recordsOf(const QByteArray& title) const {
-        library::TableSession session;
-        session.addPassword(settings::ProductSettings::instance().tablePassword());
-        library::Query query(session);
-        query.setDatabaseName(library::LibraryPaths(QFile::encodeName(library.path()))
-                                  .path(library::names::kDatabaseFolder));
-        query.setStatement(library::Statement::titleEquals(title));
-        query.open();
-        QList<std::pair<QByteArray, QByteArray>> out;
-        for (query.first(); !query.eof(); query.next())
-            out.append({query.fieldByName("filepath"), query.fieldByName("file")});
-        return out;
     }
 
     const Library& library;
@@ -233,7 +216,7 @@ void TestSearching::titleSearchByEnter() {
     QVERIFY(s.titleList->viewport()->rect().intersects(s.titleList->visualRect(first)));
     QCOMPARE(s.caption->text(), kSortTitles[0]);
     QCOMPARE(s.viewer->currentFile(), s.main->topicPageFile());
-    const auto records = s.recordsOf(gbk(kSortTitles[0]));
+    const auto records = recordsOf(s.library, gbk(kSortTitles[0]));
     QCOMPARE(records.size(), 1);
     QCOMPARE(s.shownPage(), s.prepared(records[0].second));
     // The page went through the title page's own carrier, byte for byte.
@@ -279,7 +262,8 @@ void TestSearching::choosingRowsOpensEach() {
         // The row that lost the selection opened first, then the one that gained it.
         QCOMPARE(opened, (QList<int>{before, row}));
         QCOMPARE(s.caption->text(), kSortTitles[row]);
-        QCOMPARE(s.shownPage(), s.prepared(s.recordsOf(gbk(kSortTitles[row])).at(0).second));
+        QCOMPARE(s.shownPage(),
+                 s.prepared(recordsOf(s.library, gbk(kSortTitles[row])).at(0).second));
     }
 }
 
@@ -306,7 +290,7 @@ void TestSearching::sharedTitlesOpenTheirOwnRecords() {
     Searcher s(library);
     QVERIFY(s.show());
     s.search(1, QStringLiteral("概述"));
-    const auto records = s.recordsOf(gbk(QStringLiteral("概述")));
+    const auto records = recordsOf(s.library, gbk(QStringLiteral("概述")));
     QCOMPARE(s.titleList->model()->rowCount(), records.size());
     QVERIFY(records.size() >= 8);
     for (int row = 0; row < records.size(); ++row) {
@@ -470,7 +454,7 @@ void TestSearching::contentSearchHighlights() {
     // What is left once the marks are taken out is the record's page.
     QByteArray unmarked = s.shownPage();
     unmarked.replace(mark, gbk(QStringLiteral("排序")));
-    const auto records = s.recordsOf(gbk(title));
+    const auto records = recordsOf(s.library, gbk(title));
     QVERIFY(std::any_of(records.begin(), records.end(),
                         [&](const auto& record) { return s.prepared(record.second) == unmarked; }));
     // The viewer shows the marked text white on blue.

@@ -18,6 +18,9 @@
 #include "library/gbk.h"
 #include "library/library_names.h"
 #include "library/paradox_writer.h"
+#include "library/query.h"
+#include "library/statement.h"
+#include "library/table_session.h"
 #include "settings/product_settings.h"
 
 namespace fixture {
@@ -115,6 +118,23 @@ inline void writeTable(const Library& library, const QList<QList<QByteArray>>& r
                                 {"file", library::ParadoxType::Memo, 60},
                                 {"memo", library::ParadoxType::Memo, 60}},
                                records, options);
+}
+
+// The records of a title (filepath, file), read straight from the library's
+// table rather than through the window.
+inline QList<std::pair<QByteArray, QByteArray>> recordsOf(const Library& library,
+                                                          const QByteArray& title) {
+    library::TableSession session;
+    session.addPassword(settings::ProductSettings::instance().tablePassword());
+    library::Query query(session);
+    query.setDatabaseName(library::LibraryPaths(QFile::encodeName(library.path()))
+                              .path(library::names::kDatabaseFolder));
+    query.setStatement(library::Statement::titleEquals(title));
+    query.open();
+    QList<std::pair<QByteArray, QByteArray>> out;
+    for (query.first(); !query.eof(); query.next())
+        out.append({query.fieldByName("filepath"), query.fieldByName("file")});
+    return out;
 }
 
 struct Window {
