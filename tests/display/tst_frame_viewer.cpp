@@ -1,10 +1,8 @@
 #include <sys/stat.h>
 
 #include <QBuffer>
-#include <QClipboard>
 #include <QDesktopServices>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QScopeGuard>
@@ -44,11 +42,7 @@ class TestFrameViewer : public QObject, private ViewerFixture {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        QGuiApplication::clipboard()->setText(QStringLiteral("old"));
-    }
+    void init() { freshStart(); }
 
     void decodesPage_data() {
         QTest::addColumn<QByteArray>("bytes");

@@ -33,11 +33,7 @@ class TestFrameViewerCommands : public QObject, private ViewerFixture {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        QGuiApplication::clipboard()->setText(QStringLiteral("old"));
-    }
+    void init() { freshStart(); }
 
     void selectionLength_data() {
         QTest::addColumn<int>("anchor");

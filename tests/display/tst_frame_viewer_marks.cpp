@@ -55,10 +55,7 @@ class TestFrameViewerMarks : public QObject, private ViewerFixture {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-    }
+    void init() { freshStart(); }
 
     void readerSeesTheMarksAsParsed_data() {
         QTest::addColumn<QString>("body");

@@ -1,5 +1,4 @@
 #include <QBuffer>
-#include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -48,11 +47,7 @@ class TestFrameViewerResources : public QObject, private ViewerFixture {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        QGuiApplication::clipboard()->setText(QStringLiteral("old"));
-    }
+    void init() { freshStart(); }
 
     void styleSheet_data() {
         QTest::addColumn<QString>("pageFile");  // under the temp folder

@@ -4,9 +4,11 @@
 // program folder under a fresh temp folder of its own, as GBK unless it says
 // otherwise.
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -47,10 +49,18 @@ inline void selectRange(display::FrameViewer& viewer, int anchor, int position) 
 }
 
 // The temp folder and the library in it; a test class derives from this
-// beside QObject and makes m_dir afresh in its init().
+// beside QObject and calls freshStart() from its init().
 class ViewerFixture {
 protected:
     std::unique_ptr<QTemporaryDir> m_dir;
+
+    // Each test gets a temp folder of its own, and a clipboard holding a text
+    // that a copy which does nothing leaves in place.
+    void freshStart() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        QGuiApplication::clipboard()->setText(QStringLiteral("old"));
+    }
 
     QString root() const { return m_dir->path() + QLatin1Char('/'); }
     // The program folder of the test library, ending in '/'.
