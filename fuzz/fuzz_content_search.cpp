@@ -2,9 +2,8 @@
 // plain substring check applied memo by memo: its rows are, in record
 // order, the records whose memo holds the text as whole GBK characters,
 // byte for byte. Each text after the first is searched again in the kept
-// titles, as the window does. The smoke test runs it twice, the second time
-// with QM_FUZZ_HIDE_AVX2 set: the search then takes the code path it has
-// for a processor without AVX2.
+// titles, as the window does. Each input is tried on the portable code path
+// (a processor without AVX2) and on the fastest there is.
 //
 // Input: u8 flags (bit 0: every byte of texts and memos is taken from a
 // small alphabet of lead, trail and wildcard bytes and NUL by its low four
@@ -45,23 +44,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const Error&) {
         return 0;
     }
-    TableSession session;
-    if (!in.password.isEmpty()) session.addPassword(in.password);
-    Query query(session);
-    search::ContentSearch search(query, folder);
-    for (const QByteArray& text : in.texts) {
-        if (text.isEmpty()) continue;
-        QList<QByteArray> expected;
-        for (int i = 0; i < memos.size(); ++i) {
-            if (fuzz::referenceContains(memos[i], text)) expected.append(QByteArray::number(i));
+    fuzz::onEachCodePath([&](const char* path) {
+        TableSession session;
+        if (!in.password.isEmpty()) session.addPassword(in.password);
+        Query query(session);
+        search::ContentSearch search(query, folder);
+        for (const QByteArray& text : in.texts) {
+            if (text.isEmpty()) continue;
+            QList<QByteArray> expected;
+            for (int i = 0; i < memos.size(); ++i) {
+                if (fuzz::referenceContains(memos[i], text)) expected.append(QByteArray::number(i));
+            }
+            const search::ResultList results = search.run(text);
+            QList<QByteArray> found;
+            for (int row = 0; row < results.size(); ++row)
+                found.append(results.label(row).toByteArray());
+            fuzz::check(found == expected, "the content search finds the memos that hold the text",
+                        QByteArray("path ") + path + "\ntext " + text.toHex() + "\nfound    " +
+                            found.join(", ") + "\nexpected " + expected.join(", "));
         }
-        const search::ResultList results = search.run(text);
-        QList<QByteArray> found;
-        for (int row = 0; row < results.size(); ++row)
-            found.append(results.label(row).toByteArray());
-        fuzz::check(found == expected, "the content search finds the memos that hold the text",
-                    "text " + text.toHex() + "\nfound    " + found.join(", ") + "\nexpected " +
-                        expected.join(", "));
-    }
+    });
     return 0;
 }

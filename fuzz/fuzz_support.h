@@ -2,8 +2,8 @@
 
 // Helpers shared by the fuzz targets: taking fields off the front of an
 // input, a scratch folder of the process, a failure that libFuzzer reports
-// with the input that caused it, plain reference matchers, and the switch
-// that hides the processor's AVX2 from the code paths that look for it.
+// with the input that caused it, plain reference matchers, and the code
+// paths an input is tried on.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -18,7 +18,9 @@
 #include "library/gbk.h"
 #include "library/library_names.h"
 #include "library/library_paths.h"
+#include "library/paradox_crypto.h"
 #include "library/paradox_writer.h"
+#include "search/code_path.h"
 
 namespace fuzz {
 
@@ -179,25 +181,20 @@ private:
     }
 };
 
-}  // namespace fuzz
+// Runs `run` once on each code path of the processor's vector code: the
+// portable one, as on a processor without AVX2, and the fastest there is
+// (the same again where the processor has no vector code). The searches and
+// the table's decryption are switched together; `run` makes its search
+// afresh, so the table is read again on the path.
+template <typename Run>
+void onEachCodePath(Run run) {
+    using Crypto = library::ParadoxCrypto;
+    for (const bool portable : {true, false}) {
+        search::CodePath::set(portable ? search::CodePath::Path::Portable
+                                       : search::CodePath::Path::Best);
+        Crypto::setCodePath(portable ? Crypto::CodePath::Portable : Crypto::CodePath::Best);
+        run(portable ? "portable" : "fastest");
+    }
+}
 
-// With QM_FUZZ_HIDE_AVX2 set, the processor's AVX2 is taken out of the
-// feature bits that __builtin_cpu_supports reads, so that every code path
-// choosing by it (the searches', the decryption's) takes the one it has for
-// a processor without. This runs after the runtime fills the bits (its
-// constructor has priority 101) and before any static initializer of ours
-// reads them. The layout and the bit (10, AVX2) are the ones libgcc and
-// compiler-rt share. (Reading the bits in this file as well makes clang 14
-// crash, so the targets do not.)
-extern "C" {
-struct QmFuzzCpuModel {
-    unsigned vendor;
-    unsigned type;
-    unsigned subtype;
-    unsigned features[1];
-};
-extern QmFuzzCpuModel __cpu_model;
-}
-__attribute__((constructor(102))) static void qmFuzzHideAvx2() {
-    if (std::getenv("QM_FUZZ_HIDE_AVX2")) __cpu_model.features[0] &= ~(1u << 10);
-}
+}  // namespace fuzz

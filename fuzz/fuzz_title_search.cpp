@@ -1,9 +1,8 @@
 // The title search over a content table of the input's titles, against a
 // plain LIKE applied title by title: its rows are, in record order, the
 // records whose title is LIKE '%' text '%' (GBK characters, case-sensitive,
-// '%' and '_' wildcards), each with its own title and label. The smoke test
-// runs it twice, the second time with QM_FUZZ_HIDE_AVX2 set: the search then
-// takes the code path it has for a processor without AVX2.
+// '%' and '_' wildcards), each with its own title and label, on the
+// portable code path (a processor without AVX2) and on the fastest there is.
 //
 // Input: u8 flags (bit 0: every byte of texts and titles is taken from a
 // small alphabet of lead, trail and wildcard bytes and NUL by its low four
@@ -41,26 +40,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const Error&) {
         return 0;  // titles the writer refuses (a character cut at the field's end)
     }
-    TableSession session;
-    if (!in.password.isEmpty()) session.addPassword(in.password);
-    Query query(session);
-    search::TitleSearch search(query, folder);
-    for (const QByteArray& text : in.texts) {
-        if (text.isEmpty()) continue;
-        const QByteArray pattern = '%' + text + '%';
-        QList<QByteArray> expected;
-        for (int i = 0; i < stored.size(); ++i) {
-            if (!stored[i].isEmpty() && fuzz::referenceLike(stored[i], pattern))
-                expected.append(QByteArray::number(i) + ' ' + stored[i].toHex());
+    fuzz::onEachCodePath([&](const char* path) {
+        TableSession session;
+        if (!in.password.isEmpty()) session.addPassword(in.password);
+        Query query(session);
+        search::TitleSearch search(query, folder);
+        for (const QByteArray& text : in.texts) {
+            if (text.isEmpty()) continue;
+            const QByteArray pattern = '%' + text + '%';
+            QList<QByteArray> expected;
+            for (int i = 0; i < stored.size(); ++i) {
+                if (!stored[i].isEmpty() && fuzz::referenceLike(stored[i], pattern))
+                    expected.append(QByteArray::number(i) + ' ' + stored[i].toHex());
+            }
+            const search::ResultList results = search.run(text);
+            QList<QByteArray> found;
+            for (int row = 0; row < results.size(); ++row)
+                found.append(results.label(row).toByteArray() + ' ' +
+                             results.title(row).toByteArray().toHex());
+            fuzz::check(found == expected, "the title search finds the titles LIKE finds",
+                        QByteArray("path ") + path + "\ntext " + text.toHex() + "\nfound    " +
+                            found.join(", ") + "\nexpected " + expected.join(", "));
         }
-        const search::ResultList results = search.run(text);
-        QList<QByteArray> found;
-        for (int row = 0; row < results.size(); ++row)
-            found.append(results.label(row).toByteArray() + ' ' +
-                         results.title(row).toByteArray().toHex());
-        fuzz::check(found == expected, "the title search finds the titles LIKE finds",
-                    "text " + text.toHex() + "\nfound    " + found.join(", ") + "\nexpected " +
-                        expected.join(", "));
-    }
+    });
     return 0;
 }

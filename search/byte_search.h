@@ -15,6 +15,10 @@ public:
 
     QByteArrayView needle() const { return m_needle; }
 
+    // Whether the needle's last character is a lead byte standing alone: a
+    // hit followed by a trail byte would end inside a character.
+    static bool endsWithLoneLead(QByteArrayView needle);
+
     // First byte position >= from where the needle's bytes occur, or -1.
     // The needle must not be empty.
     qsizetype findBytes(QByteArrayView text, qsizetype from) const;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "code_path_fixture.h"
 #include "library/gbk.h"
 #include "library/statement.h"
 #include "search/byte_search.h"
@@ -117,6 +118,11 @@ QByteArray denseBytes(QRandomGenerator& rng, int size, int otherOneIn) {
 class TestByteSearch : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Every test on each code path: a processor without AVX2 takes the
+    // portable one.
+    void initTestCase_data();
+    void init();
+    void cleanupTestCase();
     void find_data();
     void find();
     void agreesWithCharacterWalk();
@@ -129,6 +135,10 @@ private Q_SLOTS:
     void like();
     void likeAgreesWithStatement();
 };
+
+void TestByteSearch::initTestCase_data() { fixture::codePathRows(); }
+void TestByteSearch::init() { fixture::chooseCodePath(); }
+void TestByteSearch::cleanupTestCase() { fixture::restoreCodePath(); }
 
 void TestByteSearch::find_data() {
     QTest::addColumn<QByteArray>("text");
@@ -144,8 +154,12 @@ void TestByteSearch::find_data() {
     QTest::newRow("backslash after it") << kLeadSlash + "\\" << QByteArray("\\") << 0 << 2;
     QTest::newRow("lead byte before a non-trail stands alone")
         << QByteArray("\x81<") << QByteArray("<") << 0 << 1;
+    QTest::newRow("blank after a lone lead byte")
+        << QByteArray("\x81 x") << QByteArray(" x") << 0 << 1;
     QTest::newRow("even run of lead bytes") << QByteArray("x\xD6\xD0\xD0\xCE") << kXing << 0 << 3;
     QTest::newRow("odd run of lead bytes") << QByteArray("x\xD6\xD0\xCE\xC4") << kXing << 0 << -1;
+    QTest::newRow("形 across the halves of two characters")
+        << QByteArray("\xD6\xD0\xCE\xD0\xCE") << kXing << 0 << -1;
     QTest::newRow("lone lead byte does not take half a character")
         << QByteArray("\xD6\xD0 \xD6") << QByteArray("\xD6") << 0 << 3;
     QTest::newRow("case-sensitive") << QByteArray("Tide") << QByteArray("tide") << 0 << -1;

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "code_path_fixture.h"
 #include "library/library_names.h"
 #include "library/paradox_writer.h"
 #include "library/query.h"
@@ -63,6 +64,12 @@ LibraryPath writeTitles(const QTemporaryDir& dir, const QList<QByteArray>& title
 class TestTitleSearch : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Every test on each code path: a processor without AVX2 takes the
+    // portable one.
+    void initTestCase_data() { fixture::codePathRows(); }
+    void init() { fixture::chooseCodePath(); }
+    void cleanupTestCase() { fixture::restoreCodePath(); }
+
     void matcherAgreesWithTheTablesLike() {
         QRandomGenerator rng(23);
         for (int round = 0; round < 20000; ++round) {
