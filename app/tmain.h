@@ -63,7 +63,9 @@ public:
     void setAbout(TAbout* about) { m_about = about; }
     print::TopicPrinting* printing() const { return m_printing.get(); }
 
-    // Handlers of the window, named after the events they serve.
+    // Handlers of the window, named after the events they serve. What each
+    // toolbar handler does in plain words, and the buttons that fire it,
+    // stand in the commands table (window_commands.cpp).
     void FormCreate();
     void FormActivate();
     void Timer1Timer();
