@@ -43,10 +43,13 @@ QMessageBox::StandardButton MessageBox::present(QWidget* parent, const QString& 
     QMessageBox box(icon, title, text, buttons, parent);
     // Error texts carry paths and page text; never let them be taken for markup.
     box.setTextFormat(Qt::PlainText);
-    // The button texts are fixed, whatever translation of Qt is loaded.
-    if (QAbstractButton* ok = box.button(QMessageBox::Ok)) ok->setText(QStringLiteral("OK"));
-    if (QAbstractButton* cancel = box.button(QMessageBox::Cancel))
-        cancel->setText(QStringLiteral("Cancel"));
+    // A confirmation's buttons are its own texts, as its caption is; the OK
+    // of a plain box is the desktop's, in the desktop's language.
+    if (buttons.testFlag(QMessageBox::Cancel)) {
+        if (QAbstractButton* ok = box.button(QMessageBox::Ok)) ok->setText(QStringLiteral("OK"));
+        if (QAbstractButton* cancel = box.button(QMessageBox::Cancel))
+            cancel->setText(QStringLiteral("Cancel"));
+    }
     box.setDefaultButton(QMessageBox::Ok);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }

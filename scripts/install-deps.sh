@@ -8,6 +8,8 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
     libqt6opengl6-dev libgl-dev libxkbcommon-dev libvulkan-dev qt6-qpa-plugins qt6-gtk-platformtheme
+    # Qt's own dialogs and menus in the desktop's language
+    qt6-translations-l10n
     fonts-noto-cjk fonts-wqy-microhei
     xvfb xauth xdg-utils
     clang-14 libclang-rt-14-dev
@@ -17,6 +19,8 @@ packages=(
     at-spi2-core dbus-daemon python3-pyatspi gir1.2-atspi-2.0 python3-gi
     # the Debian package and its checks
     dpkg-dev appstream desktop-file-utils
+    # the sample book's help file: its compiler, and chmlib to read it back in the tests
+    fp-utils libchm-bin
     # printing: the print system, a PDF queue for the tests, and poppler to read what it wrote
     cups printer-driver-cups-pdf poppler-utils
 )

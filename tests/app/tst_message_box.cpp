@@ -1,11 +1,13 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
 
+#include "app/application.h"
 #include "app/message_box.h"
 
 using app::MessageBox;
@@ -57,7 +59,10 @@ class TestMessageBox : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { MessageBox::setPresenter({}); }
+    void cleanup() {
+        MessageBox::setPresenter({});
+        app::Application::loadQtTranslations(QLocale::c());
+    }
 
     void realBox_data() {
         QTest::addColumn<QString>("kind");
@@ -66,29 +71,47 @@ private Q_SLOTS:
         QTest::addColumn<int>("icon");
         QTest::addColumn<QStringList>("buttons");
         QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("locale");
 
         const QStringList ok{QStringLiteral("OK")};
         const QStringList okCancel{QStringLiteral("Cancel"), QStringLiteral("OK")};
         QTest::newRow("information")
             << "information"
             << "OK"
-            << "Quillmere" << int(QMessageBox::NoIcon) << ok << int(QMessageBox::Ok);
+            << "Quillmere" << int(QMessageBox::NoIcon) << ok << int(QMessageBox::Ok) << "";
         QTest::newRow("error") << "error"
                                << "OK"
                                << "Quillmere" << int(QMessageBox::Critical) << ok
-                               << int(QMessageBox::Ok);
+                               << int(QMessageBox::Ok) << "";
         QTest::newRow("warning, OK")
             << "warning"
             << "OK"
-            << "Warning" << int(QMessageBox::Warning) << okCancel << int(QMessageBox::Ok);
+            << "Warning" << int(QMessageBox::Warning) << okCancel << int(QMessageBox::Ok) << "";
         QTest::newRow("warning, Cancel")
             << "warning"
             << "Cancel"
-            << "Warning" << int(QMessageBox::Warning) << okCancel << int(QMessageBox::Cancel);
+            << "Warning" << int(QMessageBox::Warning) << okCancel << int(QMessageBox::Cancel) << "";
         QTest::newRow("warning, closed")
             << "warning"
             << "close"
-            << "Warning" << int(QMessageBox::Warning) << okCancel << int(QMessageBox::Cancel);
+            << "Warning" << int(QMessageBox::Warning) << okCancel << int(QMessageBox::Cancel) << "";
+        // With Qt's Chinese texts loaded, a plain box's OK is the desktop's;
+        // the confirmation keeps its own.
+        const QStringList chineseOk{QStringLiteral("确定")};
+        QTest::newRow("information, Chinese desktop")
+            << "information"
+            << "确定"
+            << "Quillmere" << int(QMessageBox::NoIcon) << chineseOk << int(QMessageBox::Ok)
+            << "zh_CN";
+        QTest::newRow("error, Chinese desktop") << "error"
+                                                << "确定"
+                                                << "Quillmere" << int(QMessageBox::Critical)
+                                                << chineseOk << int(QMessageBox::Ok) << "zh_CN";
+        QTest::newRow("warning, Chinese desktop")
+            << "warning"
+            << "Cancel"
+            << "Warning" << int(QMessageBox::Warning) << okCancel << int(QMessageBox::Cancel)
+            << "zh_CN";
     }
 
     // The real boxes: caption, icon, button texts, and the text kept as plain
@@ -100,6 +123,10 @@ private Q_SLOTS:
         QFETCH(int, icon);
         QFETCH(QStringList, buttons);
         QFETCH(int, result);
+        QFETCH(QString, locale);
+        QCOMPARE(app::Application::loadQtTranslations(
+                     QLocale(locale.isEmpty() ? QStringLiteral("C") : locale)),
+                 !locale.isEmpty());
 
         const QString text = QStringLiteral("<b>C:/a&b</b> 已到达目录最底层");
         Shown shown;

@@ -53,9 +53,13 @@ log "built $(basename "$deb"), $(stat -c %s "$deb") bytes"
 depends=$(dpkg-deb -f "$deb" Depends)
 log "Depends: $depends"
 # Found by dpkg-shlibdeps from the libraries the reader links.
-for lib in libc6 libqt6core6 libqt6gui6 libqt6widgets6; do
+# Qt's translations are loaded, not linked.
+for lib in libc6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-translations-l10n; do
     grep -Eq "(^|, )$lib( |,|$)" <<<"$depends" || fail "Depends lacks $lib"
 done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+log "Recommends: $recommends"
+grep -Eq "(^|, )kchmviewer \| xchm(,|$)" <<<"$recommends" || fail "Recommends lacks a CHM viewer"
 # Every dependency is a real package of this system, as apt will want it.
 while read -r name; do
     dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q 'install ok installed' ||
