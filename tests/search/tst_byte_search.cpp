@@ -354,6 +354,11 @@ void TestByteSearch::like_data() {
         << QByteArray("%a_c%") << QByteArray("a12c") << false << QByteArray();
     QTest::newRow("percent inside")
         << QByteArray("%a%c%") << QByteArray("abbbc") << true << QByteArray();
+    // A failed match at the anchor's first place: the next may begin inside it.
+    QTest::newRow("anchor found again inside itself")
+        << QByteArray("%aa_c%") << QByteArray("aaaxc") << true << QByteArray();
+    QTest::newRow("letters after the anchor in their case")
+        << QByteArray("%Ti_E%") << QByteArray("Tide") << false << QByteArray();
     // '_' is also a trail byte: after a lead byte it is half of a character.
     QTest::newRow("underscore as trail byte")
         << QByteArray("%\x81_%") << QByteArray("x\x81_") << true << QByteArray("\x81_");

@@ -47,6 +47,12 @@ void TestHighlighter::highlight_data() {
     QTest::newRow("not in comments")
         << QByteArray("<!-- color --><b>color</b>") << QByteArray("color")
         << "<!-- color --><b>" + mark("color") + "</b>";
+    QTest::newRow("a '>' inside a comment ends no tag")
+        << QByteArray("<!-- a > color -->color") << QByteArray("color")
+        << "<!-- a > color -->" + mark("color");
+    QTest::newRow("not in a text area")
+        << QByteArray("<textarea>color</textarea>color") << QByteArray("color")
+        << "<textarea>color</textarea>" + mark("color");
     QTest::newRow("not in style or script")
         << QByteArray("<style>p{color:red}</style><SCRIPT>var color;</SCRIPT>color")
         << QByteArray("color")
