@@ -72,6 +72,7 @@ private Q_SLOTS:
     void initTestCase() { app::WindowLook::installFontSubstitutions(); }
     void topicShowsItsRewrittenPage();
     void sharedTitleShowsRecordOfParent();
+    void sharedTitleWithoutParentMatchShowsEmptyPage();
     void sectionNodesShowIntroPages();
     void reselectingReloadsNothing();
     void companyPage();
@@ -155,6 +156,26 @@ void TestReading::sharedTitleShowsRecordOfParent() {
         QVERIFY(shown.contains(expected.mid(body, 200)));
         QCOMPARE(r.caption->text(), gbk(r.text(node)));
     }
+    QVERIFY(messages.messages.isEmpty());
+}
+
+// Two records share the node's title and neither filepath holds the parent
+// node's text: the page is empty, not the first record's.
+void TestReading::sharedTitleWithoutParentMatchShowsEmptyPage() {
+    Library library;
+    MessageCapture messages;
+    Reader r(library);
+    int node = -1;
+    for (int n = 0; n < r.model->nodeCount() && node < 0; ++n)
+        if (r.model->node(n).parent >= 0 && !display::TopicDisplay::sectionPage(r.text(n)))
+            node = n;
+    QVERIFY(node >= 0);
+    fixture::writeTable(library, {{r.text(node), "X\\one.htm", "<p>first record</p>", "one"},
+                                  {r.text(node), "Y\\two.htm", "<p>second record</p>", "two"}});
+    r.select(node);
+    QCOMPARE(r.viewer->currentFile(), r.main->topicPageFile());
+    QCOMPARE(readFile(r.main->topicPageFile()), QByteArray());
+    QCOMPARE(r.caption->text(), gbk(r.text(node)));
     QVERIFY(messages.messages.isEmpty());
 }
 

@@ -127,6 +127,7 @@ private Q_SLOTS:
     void enterOnContentsPageRunsNeither();
     void tabWalksThePageShown();
     void recordChoiceFirstAndLast();
+    void sharedTitleWithEmptyLabelOpensEmptyPage();
     void contentSearchHighlights();
     void highlightReadsTheBoxWhenOpening();
     void rowsHaveAccessibleNames();
@@ -433,6 +434,24 @@ void TestSearching::recordChoiceFirstAndLast() {
                            search::Highlighter::kCloseTag.toByteArray() + "</p>";
     QCOMPARE(s.shownPage(), ten);
     QCOMPARE(s.caption->text(), QStringLiteral("Tide"));
+}
+
+void TestSearching::sharedTitleWithEmptyLabelOpensEmptyPage() {
+    // Filepaths ending in .html give empty labels, contained in no filepath.
+    Library library;
+    writeTable(library, {{"Tide", "P\\C1\\one.html", "<p>one tide</p>", "tide one"},
+                         {"Tide", "P\\C2\\two.html", "<p>two tide</p>", "tide two"}});
+    MessageCapture messages;
+    Searcher s(library);
+    QVERIFY(s.show());
+    s.search(1, QStringLiteral("Tide"));
+    QCOMPARE(s.column(s.titleList, 1), (QStringList{QString(), QString()}));
+    QCOMPARE(s.viewer->currentFile(), s.main->topicPageFile());
+    QCOMPARE(s.shownPage(), QByteArray());
+    QCOMPARE(s.caption->text(), QStringLiteral("Tide"));
+    s.clickRow(s.titleList, 1);
+    QCOMPARE(s.shownPage(), QByteArray());
+    QVERIFY(messages.messages.isEmpty());
 }
 
 void TestSearching::contentSearchHighlights() {
