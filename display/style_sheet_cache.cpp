@@ -1,7 +1,5 @@
 #include "display/style_sheet_cache.h"
 
-#include <sys/stat.h>
-
 #include <QFile>
 
 #include "library/error.h"
@@ -22,21 +20,14 @@ StyleSheetCache& StyleSheetCache::shared() {
     return cache;
 }
 
-std::optional<StyleSheetCache::Stamp> StyleSheetCache::stampOf(const QByteArray& nativePath) {
-    struct stat info {};
-    if (::stat(nativePath.constData(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    return Stamp{qint64(info.st_dev), qint64(info.st_ino), qint64(info.st_size),
-                 qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec)};
-}
-
 std::optional<QString> StyleSheetCache::text(const QByteArray& nativePath, const Decode& decode) {
-    const std::optional<Stamp> before = stampOf(nativePath);
-    if (!before) {
+    const library::FileStamp before = library::FileStamp::of(nativePath);
+    if (!before.isRegularFile()) {
         m_sheets.remove(nativePath);
         return std::nullopt;
     }
     const auto found = m_sheets.constFind(nativePath);
-    if (found != m_sheets.constEnd() && found->stamp == *before) return found->text;
+    if (found != m_sheets.constEnd() && found->stamp == before) return found->text;
 
     QByteArray bytes;
     try {
@@ -47,9 +38,9 @@ std::optional<QString> StyleSheetCache::text(const QByteArray& nativePath, const
     }
     QString text = decode(bytes);
     // A sheet being rewritten while it was read is used once, not kept.
-    if (stampOf(nativePath) == before) {
+    if (library::FileStamp::of(nativePath) == before) {
         if (m_sheets.size() >= kMostSheets && !m_sheets.contains(nativePath)) m_sheets.clear();
-        m_sheets.insert(nativePath, Entry{*before, text});
+        m_sheets.insert(nativePath, Entry{before, text});
     } else {
         m_sheets.remove(nativePath);
     }

@@ -6,12 +6,14 @@
 #include <functional>
 #include <optional>
 
+#include "library/file_stamp.h"
+
 namespace display {
 
 // The style sheets of the run, read and decoded once each: every topic page
 // links the book's sheet, and reading and decoding it at every click would
 // cost more than the rest of the page. A sheet is read again when its file
-// changes (size, modification time or file).
+// changes (see library::FileStamp).
 class StyleSheetCache {
 public:
     using Decode = std::function<QString(const QByteArray& bytes)>;
@@ -24,19 +26,10 @@ public:
     std::optional<QString> text(const QByteArray& nativePath, const Decode& decode);
 
 private:
-    struct Stamp {
-        qint64 device = 0;
-        qint64 inode = 0;
-        qint64 size = 0;
-        qint64 seconds = 0;
-        qint64 nanoseconds = 0;
-        bool operator==(const Stamp&) const = default;
-    };
     struct Entry {
-        Stamp stamp;
+        library::FileStamp stamp;
         QString text;
     };
-    static std::optional<Stamp> stampOf(const QByteArray& nativePath);
 
     QHash<QByteArray, Entry> m_sheets;
 };

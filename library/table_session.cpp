@@ -1,10 +1,9 @@
 #include "library/table_session.h"
 
-#include <sys/stat.h>
-
 #include <optional>
 
 #include "library/error.h"
+#include "library/file_stamp.h"
 #include "library/library_names.h"
 #include "library/library_paths.h"
 #include "library/paradox_crypto.h"
@@ -14,35 +13,6 @@ namespace library {
 namespace {
 
 const QByteArray kTitle = QByteArrayLiteral("Title");
-
-// What tells one version of a file from the next without reading it.
-struct FileStamp {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    qint64 seconds = 0;
-    long nanoseconds = 0;
-    qint64 changeSeconds = 0;
-    long changeNanoseconds = 0;
-
-    static FileStamp of(const QByteArray& nativePath) {
-        FileStamp stamp;
-        struct stat info {};
-        if (nativePath.isEmpty() || ::stat(nativePath.constData(), &info) != 0) return stamp;
-        stamp.exists = true;
-        stamp.device = info.st_dev;
-        stamp.inode = info.st_ino;
-        stamp.size = info.st_size;
-        stamp.seconds = info.st_mtim.tv_sec;
-        stamp.nanoseconds = info.st_mtim.tv_nsec;
-        stamp.changeSeconds = info.st_ctim.tv_sec;
-        stamp.changeNanoseconds = info.st_ctim.tv_nsec;
-        return stamp;
-    }
-
-    bool operator==(const FileStamp&) const = default;
-};
 
 // Reading the table while a copy is under way gives a mixture of two
 // versions; the files are read again until they hold still.

@@ -50,7 +50,7 @@ private:
 // encrypted table may use, registered at start-up (no open ever asks the
 // user for one), and the content table every query shares. The table is
 // read when first asked for and read again only when TOC1.DB or its memo
-// file has changed on disk since (size, modification time or file).
+// file has changed on disk since (see FileStamp).
 class TableSession {
 public:
     TableSession();

@@ -1,7 +1,5 @@
 #include "search/table_text.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <cstring>
 
@@ -41,19 +39,11 @@ int TableText::recordAtTitleByte(qsizetype pos, int from) const {
 
 qint64 TableText::heldBytes() const { return m_titles.size() + m_filepaths.size(); }
 
-QList<TableText::FileStamp> TableText::stampsOf(const library::LibraryPath& databaseFolder) {
-    QList<FileStamp> stamps;
-    for (const QByteArrayView name : {names::kContentTable, names::kMemoFile}) {
-        FileStamp stamp;
-        if (const auto native = databaseFolder.child(name).resolve()) {
-            const QFileInfo info(QFile::decodeName(*native));
-            stamp.path = *native;
-            stamp.size = info.size();
-            stamp.modified = info.fileTime(QFileDevice::FileModificationTime);
-            stamp.changed = info.fileTime(QFileDevice::FileMetadataChangeTime);
-        }
-        stamps.append(stamp);
-    }
+QList<library::FileStamp> TableText::stampsOf(const library::LibraryPath& databaseFolder) {
+    QList<library::FileStamp> stamps;
+    for (const QByteArrayView name : {names::kContentTable, names::kMemoFile})
+        stamps.append(
+            library::FileStamp::of(databaseFolder.child(name).resolve().value_or(QByteArray())));
     return stamps;
 }
 

@@ -2,12 +2,12 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QDateTime>
 #include <QList>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "library/file_stamp.h"
 #include "library/library_paths.h"
 #include "library/paradox_table.h"
 
@@ -72,21 +72,15 @@ public:
     bool isCurrent() const;
 
 private:
-    struct FileStamp {
-        QByteArray path;
-        qint64 size = -1;
-        QDateTime modified;
-        QDateTime changed;
-        bool operator==(const FileStamp&) const = default;
-    };
-    static QList<FileStamp> stampsOf(const library::LibraryPath& databaseFolder);
+    // The table's and its memo file's, in that order.
+    static QList<library::FileStamp> stampsOf(const library::LibraryPath& databaseFolder);
     static void openScan(library::Query& query, const library::LibraryPath& databaseFolder,
                          const library::Statement& statement);
     static void visitMemos(const library::Query& query, const MemoTest& test, QList<int>* passing);
 
     Part m_part = Part::Titles;
     library::LibraryPath m_folder;
-    QList<FileStamp> m_stamps;
+    QList<library::FileStamp> m_stamps;
     QByteArray m_titles;
     QList<qsizetype> m_titleEnds;
     QByteArray m_filepaths;
