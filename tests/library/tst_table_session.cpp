@@ -1,5 +1,9 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -55,6 +59,14 @@ QString errorOf(const std::function<void()>& step) {
 Records versionOne() {
     return {{"Intro", "p0\\Intro.htm", "<p>first intro</p>", "one"},
             {"Tide", "p1\\Tide.htm", "<p>first tide " + QByteArray(2000, 'a') + "</p>", "two"}};
+}
+
+// Version one with other bytes in the memo file only: the records' own
+// bytes (and the first bytes of each memo, which they hold) stay the same.
+Records versionOneOtherMemos() {
+    Records records = versionOne();
+    records[1][2] = "<p>first tide " + QByteArray(100, 'a') + QByteArray(1900, 'z') + "</p>";
+    return records;
 }
 
 Records versionTwo() {
@@ -127,13 +139,19 @@ void TestTableSession::sharesOneReading() {
 
 void TestTableSession::readsReplacedTable_data() {
     QTest::addColumn<bool>("inPlace");
-    QTest::newRow("renamed over the old files") << false;
-    QTest::newRow("rewritten in place") << true;
+    QTest::addColumn<bool>("memoOnly");
+    QTest::newRow("renamed over the old files") << false << false;
+    QTest::newRow("rewritten in place") << true << false;
+    // The table file stays as it was, and the new memo file has the old
+    // one's size and time: only what file it is tells them apart.
+    QTest::newRow("only the memo file renamed over the old one") << false << true;
 }
 
 // A book replaced while the reader runs: the next click shows the new page.
 void TestTableSession::readsReplacedTable() {
     QFETCH(bool, inPlace);
+    QFETCH(bool, memoOnly);
+    const Records next = memoOnly ? versionOneOtherMemos() : versionTwo();
     Query query(*m_session);
     QCOMPARE(pagesTitled(query, "Intro"), QByteArrayList{versionOne()[0][2]});
     // A query still open on the old reading keeps reading it.
@@ -143,8 +161,21 @@ void TestTableSession::readsReplacedTable() {
     held.open();
 
     const QString staging = m_root->filePath(QStringLiteral("staging"));
-    writeTable(staging, versionTwo());
-    for (const QString& name : {QStringLiteral("/TOC1.DB"), QStringLiteral("/TOC1.MB")}) {
+    writeTable(staging, next);
+    const QStringList names =
+        memoOnly ? QStringList{QStringLiteral("/TOC1.MB")}
+                 : QStringList{QStringLiteral("/TOC1.DB"), QStringLiteral("/TOC1.MB")};
+    if (memoOnly) {
+        QCOMPARE(paradox_fixture::readAll(staging + QStringLiteral("/TOC1.DB")),
+                 paradox_fixture::readAll(databaseDir() + QStringLiteral("/TOC1.DB")));
+        QCOMPARE(QFileInfo(staging + names[0]).size(), QFileInfo(databaseDir() + names[0]).size());
+        struct stat old {};
+        QCOMPARE(::stat(QFile::encodeName(databaseDir() + names[0]).constData(), &old), 0);
+        const struct timespec times[2] = {old.st_atim, old.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(staging + names[0]).constData(), times, 0),
+                 0);
+    }
+    for (const QString& name : names) {
         if (inPlace) {
             QVERIFY(paradox_fixture::writeAll(databaseDir() + name,
                                               paradox_fixture::readAll(staging + name)));
@@ -154,8 +185,9 @@ void TestTableSession::readsReplacedTable() {
         }
     }
 
-    QCOMPARE(pagesTitled(query, "Intro"), QByteArrayList{versionTwo()[0][2]});
-    QCOMPARE(pagesTitled(query, "Currents"), QByteArrayList{versionTwo()[2][2]});
+    QCOMPARE(pagesTitled(query, "Intro"), QByteArrayList{next[0][2]});
+    QCOMPARE(pagesTitled(query, "Tide"), QByteArrayList{next[1][2]});
+    if (!memoOnly) QCOMPARE(pagesTitled(query, "Currents"), QByteArrayList{next[2][2]});
     QCOMPARE(m_session->tableReads(), 2);
     if (!inPlace) QCOMPARE(held.fieldByName("file"), versionOne()[1][2]);
 }
