@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QColorDialog>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
@@ -16,8 +15,8 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QTimer>
-#include <QUrl>
 
+#include "app/desktop_opener.h"
 #include "app/error_display.h"
 #include "app/message_box.h"
 #include "app/search_pages.h"
@@ -124,6 +123,8 @@ void TMain::buildWindow() {
                                                            m_ui->RzTreeView1, m_ui->FrameViewer2},
                                       m_env.paths, *m_topics, m_qrSearchTitle, m_qrSearchContent,
                                       [this](const QString& text) { setPageCaption(text); });
+    m_opener =
+        new DesktopOpener([this](const QString& text) { MessageBox::error(this, text); }, this);
     m_printing = std::make_unique<print::TopicPrinting>(print::TopicPrinting::Environment{
         m_ui->FrameViewer2, m_ui->FrameViewer1, [this] { return topicPageFile(); },
         [this](const QString& text) { MessageBox::information(this, text); },
@@ -313,16 +314,10 @@ void TMain::SpeedButton24Click() {
     if (m_about) m_about->exec();
 }
 
-void TMain::SpeedButton23Click() {
-    // The desktop's opener gets the help file; a missing file or no opener
-    // reports nothing.
-    if (const auto native = m_env.paths.path(names::kHelpFile).resolve()) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(*native)));
-    }
-}
+void TMain::SpeedButton23Click() { m_opener->openHelpFile(m_env.paths.path(names::kHelpFile)); }
 
 void TMain::TeThemeSpeedButton23Click() {
-    QDesktopServices::openUrl(QUrl(settings::ProductSettings::instance().homePage()));
+    m_opener->openHomePage(settings::ProductSettings::instance().homePage());
 }
 
 // --- topic display -------------------------------------------------------------

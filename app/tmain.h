@@ -31,6 +31,7 @@ class TopicPrinting;
 
 namespace app {
 
+class DesktopOpener;
 class NamedColorBox;
 class SearchPages;
 class TAbout;
@@ -62,6 +63,7 @@ public:
     QString topicPageFile() const;
     void setAbout(TAbout* about) { m_about = about; }
     print::TopicPrinting* printing() const { return m_printing.get(); }
+    DesktopOpener* desktopOpener() const { return m_opener; }
 
     // Handlers of the window, named after the events they serve. What each
     // toolbar handler does in plain words, and the buttons that fire it,
@@ -133,6 +135,7 @@ private:
     QTimer* m_timer1 = nullptr;
     QMenu* m_popup = nullptr;
     TAbout* m_about = nullptr;
+    DesktopOpener* m_opener = nullptr;
     TempFolder m_tempFolder;
     QColor m_fontDialogColor = Qt::black;
     std::function<std::optional<QColor>(const QColor&)> m_colorPrompt;

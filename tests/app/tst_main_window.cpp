@@ -3,7 +3,6 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTabBar>
@@ -29,14 +28,6 @@ using fixture::Library;
 using fixture::MessageCapture;
 using fixture::Window;
 
-class UrlSink : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void open(const QUrl& url) { urls.append(url); }
-};
-
 class TestMainWindow : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -53,7 +44,6 @@ private Q_SLOTS:
     void missingFileAtStartUp();
     void missingFileOnSelection_data();
     void missingFileOnSelection();
-    void helpAndHomePageGoToTheDesktop();
     void aboutBox();
     void hintsShownWhereSwitchedOn_data();
     void hintsShownWhereSwitchedOn();
@@ -363,31 +353,6 @@ void TestMainWindow::missingFileOnSelection() {
     window.main->findChild<display::ContentsTree*>(QStringLiteral("RzTreeView1"))
         ->setCurrentNode(selected);
     QCOMPARE(messages.texts(), QStringList{message.arg(library.path())});
-}
-
-// Without a runtime folder, any local user can make the reader's folder in
-// the shared temporary folder first. The reader refuses it, says so once, and
-// reads in a fresh private folder of its own.
-void TestMainWindow::helpAndHomePageGoToTheDesktop() {
-    Library library;
-    MessageCapture messages;
-    Window window(library);
-    UrlSink sink;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &sink, "open");
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &sink, "open");
-    window.main->findChild<QAbstractButton*>(QStringLiteral("TeThemeSpeedButton21"))->click();
-    window.main->findChild<QAbstractButton*>(QStringLiteral("TeThemeSpeedButton9"))->click();
-    QCOMPARE(sink.urls.size(), 2);
-    QVERIFY(sink.urls.at(0).toLocalFile().endsWith(QStringLiteral("帮助.chm")));
-    QCOMPARE(sink.urls.at(1), QUrl(settings::ProductSettings::instance().homePage()));
-
-    // Without the help file the command does nothing visible.
-    QVERIFY(library.remove(QStringLiteral("帮助.chm")));
-    window.main->findChild<QAbstractButton*>(QStringLiteral("TeThemeSpeedButton7"))->click();
-    QCOMPARE(sink.urls.size(), 2);
-    QVERIFY(messages.messages.isEmpty());
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 }
 
 void TestMainWindow::aboutBox() {

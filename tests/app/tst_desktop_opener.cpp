@@ -1,0 +1,170 @@
+// Help and the home page go to the desktop's opener, xdg-open, without
+// holding up the window; when the opener cannot open them the reader is told
+// what, and when it opens them nothing more happens. The opener here is a
+// script of the test's own, first on a PATH of the test's own.
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/desktop_opener.h"
+#include "settings/product_settings.h"
+#include "window_fixture.h"
+
+using fixture::Library;
+using fixture::MessageCapture;
+using fixture::readFile;
+using fixture::Window;
+
+namespace {
+
+// Puts an xdg-open that notes its arguments and exits with `exitCode` (none
+// at all when negative) alone on PATH while it lives.
+class TestOpener {
+public:
+    explicit TestOpener(int exitCode) : m_path(qgetenv("PATH")) {
+        if (exitCode >= 0) {
+            QFile script(m_folder.filePath(QStringLiteral("xdg-open")));
+            script.open(QIODevice::WriteOnly);
+            // It takes a moment, as a real opener does, so that a window
+            // waiting for it would show.
+            script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" +
+                         QFile::encodeName(argumentsFile()) + "'\n/bin/sleep 0.3\nexit " +
+                         QByteArray::number(exitCode) + "\n");
+            script.close();
+            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("PATH", QFile::encodeName(m_folder.path()));
+    }
+    ~TestOpener() { qputenv("PATH", m_path); }
+    QString argumentsFile() const { return m_folder.filePath(QStringLiteral("arguments")); }
+
+private:
+    QTemporaryDir m_folder;
+    QByteArray m_path;
+};
+
+QString helpFailure(const QString& path) {
+    return QStringLiteral(
+               "无法打开帮助文件“%1”。阅读帮助文件需要 CHM 阅读器，例如 kchmviewer 或 xchm。")
+        .arg(path);
+}
+
+}  // namespace
+
+class TestDesktopOpener : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { app::WindowLook::installFontSubstitutions(); }
+    void helpAndHomePage_data();
+    void helpAndHomePage();
+    void missingHelpFileIsReported();
+    void sampleHelpPageIsGbk();
+};
+
+void TestDesktopOpener::helpAndHomePage_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("opened");
+
+    // Both layouts' buttons of each command.
+    QTest::newRow("help, opener fails") << "TeThemeSpeedButton21" << 3 << false;
+    QTest::newRow("help, opener opens") << "TeThemeSpeedButton7" << 0 << true;
+    QTest::newRow("help, no opener") << "TeThemeSpeedButton21" << -1 << false;
+    QTest::newRow("home page, opener fails") << "TeThemeSpeedButton24" << 3 << false;
+    QTest::newRow("home page, opener opens") << "TeThemeSpeedButton9" << 0 << true;
+    QTest::newRow("home page, no opener") << "TeThemeSpeedButton9" << -1 << false;
+}
+
+void TestDesktopOpener::helpAndHomePage() {
+    QFETCH(QString, button);
+    QFETCH(int, exitCode);
+    QFETCH(bool, opened);
+
+    Library library;
+    MessageCapture messages;
+    Window window(library);
+    const bool help = button == QLatin1String("TeThemeSpeedButton21") ||
+                      button == QLatin1String("TeThemeSpeedButton7");
+    const QString target = help ? library.file(QStringLiteral("帮助.chm"))
+                                : settings::ProductSettings::instance().homePage();
+    TestOpener opener(exitCode);
+    QSignalSpy finished(window.main->desktopOpener(), &app::DesktopOpener::finished);
+
+    window.main->findChild<QAbstractButton*>(button)->click();
+    if (exitCode >= 0) {
+        // The window is free while the opener runs.
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(messages.messages.isEmpty());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+    QCOMPARE(finished.at(0).at(0).toString(), target);
+    QCOMPARE(finished.at(0).at(1).toBool(), opened);
+    if (exitCode >= 0) {
+        // The target is the opener's one argument.
+        QCOMPARE(QString::fromUtf8(readFile(opener.argumentsFile())), target + QLatin1Char('\n'));
+    }
+    if (opened) {
+        QVERIFY(messages.messages.isEmpty());
+        return;
+    }
+    QCOMPARE(messages.messages.size(), 1);
+    QCOMPARE(messages.messages.at(0).title, QStringLiteral("Quillmere"));
+    QCOMPARE(messages.messages.at(0).icon, QMessageBox::Critical);
+    QCOMPARE(messages.messages.at(0).text,
+             help ? helpFailure(target)
+                  : QStringLiteral("无法打开主页“%1”。请确认系统中装有网页浏览器。").arg(target));
+}
+
+// Without the help file the opener is not asked; the reader learns which file
+// is missing.
+void TestDesktopOpener::missingHelpFileIsReported() {
+    Library library;
+    QVERIFY(library.remove(QStringLiteral("帮助.chm")));
+    MessageCapture messages;
+    Window window(library);
+    TestOpener opener(0);
+    QSignalSpy finished(window.main->desktopOpener(), &app::DesktopOpener::finished);
+    window.main->findChild<QAbstractButton*>(QStringLiteral("TeThemeSpeedButton21"))->click();
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("无法打开帮助文件“%1”：找不到这个文件。")
+                                               .arg(library.file(QStringLiteral("帮助.chm")))});
+    QTest::qWait(100);
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(!QFile::exists(opener.argumentsFile()));
+}
+
+// The sample book's help file is Chinese (PRC), so a CHM viewer reads its page
+// as GBK: the page is GBK, as all library text is, and says so.
+void TestDesktopOpener::sampleHelpPageIsGbk() {
+    const QString reader = QStandardPaths::findExecutable(QStringLiteral("extract_chmLib"));
+    QVERIFY2(!reader.isEmpty(), "extract_chmLib (libchm-bin, scripts/install-deps.sh) is missing");
+    QTemporaryDir out;
+    QProcess extract;
+    extract.start(reader, {QStringLiteral(QM_SAMPLE_LIBRARY "/帮助.chm"), out.path()});
+    QVERIFY(extract.waitForFinished(30000));
+    QCOMPARE(extract.exitCode(), 0);
+    const QByteArray page = readFile(out.filePath(QStringLiteral("index.htm")));
+    QVERIFY(!page.isEmpty());
+
+    QStringDecoder gbk("GB18030");
+    const QString text = gbk.decode(page);
+    QVERIFY(!gbk.hasError());
+    QVERIFY2(text.contains(QStringLiteral("使用帮助")), qPrintable(text));
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString asUtf8 = utf8.decode(page);
+    Q_UNUSED(asUtf8);
+    QVERIFY2(utf8.hasError(), "the page reads as UTF-8");
+    const QRegularExpression declared(QStringLiteral("charset\\s*=\\s*[\"']?([A-Za-z0-9_-]+)"));
+    const QRegularExpressionMatch match = declared.match(text);
+    QVERIFY(match.hasMatch());
+    QCOMPARE(match.captured(1).toLower(), QStringLiteral("gbk"));
+}
+
+QTEST_MAIN(TestDesktopOpener)
+#include "tst_desktop_opener.moc"
