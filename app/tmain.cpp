@@ -128,7 +128,8 @@ void TMain::buildWindow() {
     m_printing = std::make_unique<print::TopicPrinting>(print::TopicPrinting::Environment{
         m_ui->FrameViewer2, m_ui->FrameViewer1, [this] { return topicPageFile(); },
         [this](const QString& text) { MessageBox::information(this, text); },
-        [this] { ErrorDisplay::guard(this, [this] { TeThemeSpeedButton5Click(); }); }});
+        [this] { ErrorDisplay::guard(this, [this] { TeThemeSpeedButton5Click(); }); },
+        [this](const QString& text) { ErrorDisplay::show(this, text); }});
 
     m_ui->RzPageControl1->tabBar()->installEventFilter(this);
     m_ui->Label10->installEventFilter(this);

@@ -7,6 +7,7 @@
 
 #include "display/frame_viewer.h"
 #include "library/error.h"
+#include "print/job_watch.h"
 #include "print/print_dialog.h"
 #include "print/tpreviewform.h"
 #include "print/viewer_printing.h"
@@ -80,16 +81,26 @@ void TopicPrinting::print(QWidget* parent) {
     const QString title = m_env.shown->documentTitle();
     printer.setDocName(title.isEmpty() ? QStringLiteral("Quillmere") : title);
     if (!PrintDialog::execute(printer, parent)) return;
-    // A queue deleted while the dialog was open would take the job and drop
-    // it without a word.
-    if (printer.outputFormat() == QPrinter::NativeFormat &&
-        QPrinterInfo::printerInfo(printer.printerName()).isNull())
-        throw library::Error(QStringLiteral("Printer selected is not valid"));
-    if (printer.printRange() != QPrinter::AllPages) {
-        printPages(*view, printer, printer.fromPage(), printer.toPage());
-    } else {
-        printPages(*view, printer, kAllPagesFirst, kAllPagesLast);
+    const bool toQueue = printer.outputFormat() == QPrinter::NativeFormat;
+    if (toQueue) {
+        // A queue deleted while the dialog was open, or one that refuses
+        // jobs, would take the job and drop it without a word.
+        const QString name = printer.printerName();
+        if (QPrinterInfo::printerInfo(name).isNull())
+            throw library::Error(QStringLiteral("Printer selected is not valid"));
+        if (const QString refusal = JobWatch::refusal(name); !refusal.isEmpty())
+            throw library::Error(refusal);
     }
+    const std::time_t sentAt = std::time(nullptr);
+    const bool sent = printer.printRange() != QPrinter::AllPages
+                          ? printPages(*view, printer, printer.fromPage(), printer.toPage())
+                          : printPages(*view, printer, kAllPagesFirst, kAllPagesLast);
+    if (toQueue && sent) follow(printer, sentAt);
+}
+
+void TopicPrinting::follow(const QPrinter& printer, std::time_t sentAt) {
+    JobWatch::Report report{m_env.fail ? m_env.fail : m_env.inform, m_env.inform};
+    new JobWatch(printer.printerName(), printer.docName(), sentAt, std::move(report), &m_jobs);
 }
 
 void TopicPrinting::preview(QWidget* owner) {

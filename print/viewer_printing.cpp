@@ -66,7 +66,7 @@ int horizontalOverflow(const display::FrameViewer& viewer) {
     return qMax(0, int(std::ceil(laidOut - 0.001)) - area);
 }
 
-void printPages(QTextBrowser& view, QPrinter& printer, int first, int last) {
+bool printPages(QTextBrowser& view, QPrinter& printer, int first, int last) {
     const PageGeometry geometry = PageGeometry::of(printer);
     ViewState& state = stateFor(view);
     QPainter painter;
@@ -90,6 +90,7 @@ void printPages(QTextBrowser& view, QPrinter& printer, int first, int last) {
         throw;
     }
     if (started && !painter.end()) throw library::Error(QStringLiteral("Printing failed"));
+    return started;
 }
 
 void renderPreviewPages(QTextBrowser& view, QPrinter& printer, PageStore& store) {

@@ -27,8 +27,9 @@ int horizontalOverflow(const display::FrameViewer& viewer);
 
 // Prints pages first to last (from 1) of the view's document; nothing, and no
 // job, when the document ends before first. Windows repaint between pages,
-// but no input reaches the program until the job is sent.
-void printPages(QTextBrowser& view, QPrinter& printer, int first, int last);
+// but no input reaches the program until the job is sent. Returns whether a
+// job was sent.
+bool printPages(QTextBrowser& view, QPrinter& printer, int first, int last);
 
 // Every page, sized for the printer, into the store, with the printer's
 // geometry. Between pages all pending events are processed (a key may cancel

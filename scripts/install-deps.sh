@@ -22,7 +22,7 @@ packages=(
     # the sample book's help file: its compiler, and chmlib to read it back in the tests
     fp-utils libchm-bin
     # printing: the print system, a PDF queue for the tests, and poppler to read what it wrote
-    cups printer-driver-cups-pdf poppler-utils
+    cups printer-driver-cups-pdf poppler-utils libcups2-dev
 )
 
 missing=()

@@ -24,6 +24,62 @@ inline QString run(const QString& program, const QStringList& arguments) {
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+inline bool succeeds(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+// A PDF queue of the test's own, made as the test command makes its queue,
+// and removed with its jobs when the test ends. Not made when the print
+// system does not let this user add queues.
+class OwnQueue {
+public:
+    explicit OwnQueue(const QString& name) : m_name(name) {
+        m_made =
+            succeeds(QStringLiteral("lpadmin"),
+                     {QStringLiteral("-p"), name, QStringLiteral("-v"),
+                      QStringLiteral("cups-pdf:/"), QStringLiteral("-m"),
+                      QStringLiteral("lsb/usr/cups-pdf/CUPS-PDF_opt.ppd"), QStringLiteral("-o"),
+                      QStringLiteral("printer-is-shared=false"), QStringLiteral("-E")}) &&
+            QPrinterInfo::printerInfo(name).printerName() == name;
+    }
+    ~OwnQueue() { remove(); }
+    OwnQueue(const OwnQueue&) = delete;
+    OwnQueue& operator=(const OwnQueue&) = delete;
+
+    bool made() const { return m_made; }
+    const QString& name() const { return m_name; }
+    // cupsreject, cupsdisable, cupsaccept or cupsenable on the queue.
+    bool set(const QString& command, const QString& reason = {}) const {
+        return reason.isEmpty() ? succeeds(command, {m_name})
+                                : succeeds(command, {QStringLiteral("-r"), reason, m_name});
+    }
+    // The ids of the queue's jobs: "not-completed", "completed" or "all".
+    QList<int> jobs(const QString& which = QStringLiteral("all")) const {
+        QList<int> ids;
+        const QString listing = run(QStringLiteral("lpstat"),
+                                    {QStringLiteral("-W"), which, QStringLiteral("-o"), m_name});
+        const QRegularExpression line(
+            QStringLiteral("^%1-(\\d+)\\s").arg(QRegularExpression::escape(m_name)),
+            QRegularExpression::MultilineOption);
+        for (auto it = line.globalMatch(listing); it.hasNext();)
+            ids << it.next().captured(1).toInt();
+        return ids;
+    }
+    void remove() {
+        if (!m_made) return;
+        run(QStringLiteral("cancel"), {QStringLiteral("-a"), QStringLiteral("-x"), m_name});
+        run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), m_name});
+        m_made = false;
+    }
+
+private:
+    QString m_name;
+    bool m_made = false;
+};
+
 // The folder cups-pdf writes to: told by the test command, or read from its
 // configuration ("Out ${HOME}/PDF" by default).
 inline QString queueOutputFolder() {

@@ -25,103 +25,14 @@
 #include "print/viewer_printing.h"
 #include "print_fixture.h"
 #include "print_queue.h"
-#include "tests/app/window_fixture.h"
+#include "print_window.h"
 
-using Orientation = QPageLayout::Orientation;
+using fixture::DialogAnswer;
+using fixture::Orientation;
+using fixture::Printing;
+using fixture::printToQueue;
 
 namespace {
-
-// Answers the print dialog: what the printer looked like when it was
-// asked, and what the reader does with it.
-struct DialogAnswer {
-    DialogAnswer() {
-        print::PrintDialog::setPresenter([this](QPrinter& printer, QWidget*) {
-            ++asked;
-            seen = printer.pageLayout().orientation();
-            return answer(printer);
-        });
-    }
-    ~DialogAnswer() { print::PrintDialog::setPresenter({}); }
-    std::function<bool(QPrinter&)> answer = [](QPrinter&) { return false; };
-    int asked = 0;
-    Orientation seen = QPageLayout::Portrait;
-};
-
-bool printToQueue(QPrinter& printer, int first = 0, int last = 0) {
-    printer.setPrinterName(fixture::kQueue);
-    if (first > 0) {
-        printer.setPrintRange(QPrinter::PageRange);
-        printer.setFromTo(first, last);
-    } else {
-        // The dialog's own range stays at 1 to 1; "all pages" ignores it.
-        printer.setFromTo(1, 1);
-        printer.setPrintRange(QPrinter::AllPages);
-    }
-    return true;
-}
-
-struct Printing {
-    Printing() : window(library) {
-        main = window.main.get();
-        shown = main->findChild<display::FrameViewer*>(QStringLiteral("FrameViewer2"));
-        measuring = main->findChild<display::FrameViewer*>(QStringLiteral("FrameViewer1"));
-    }
-    QPrinter& printer() { return main->printing()->printer(); }
-    // The toolbar buttons: "打 印" and "预 览".
-    void click(const char* button) {
-        main->findChild<QAbstractButton*>(QString::fromLatin1(button))->click();
-    }
-    Orientation orientation() { return printer().pageLayout().orientation(); }
-    // As the topic display does: the page goes to the topic page file and
-    // the viewer shows that file.
-    void showPage(const QString& html) {
-        QFile file(main->topicPageFile());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(html.toUtf8());
-        file.close();
-        shown->loadFile(main->topicPageFile());
-    }
-    void selectTopic(const char* title) {
-        const QByteArray text = library::Gbk::toGbk(QString::fromUtf8(title));
-        auto* model = main->contentsModel();
-        for (int n = 0; n < model->nodeCount(); ++n) {
-            if (model->node(n).text == text) {
-                main->findChild<display::ContentsTree*>(QStringLiteral("RzTreeView1"))
-                    ->setCurrentNode(n);
-                return;
-            }
-        }
-        QFAIL("no such topic");
-    }
-    // Runs the preview command; atShow sees the preview window once it is
-    // up, and closes it.
-    void preview(const std::function<void(print::TPreviewForm&)>& atShow) {
-        QTimer watcher;
-        QObject::connect(&watcher, &QTimer::timeout, [&] {
-            auto* form = qobject_cast<print::TPreviewForm*>(QApplication::activeModalWidget());
-            if (!form || !form->isVisible()) return;
-            watcher.stop();
-            atShow(*form);
-        });
-        watcher.start(20);
-        click("TeThemeSpeedButton23");
-    }
-    static QString pageLabel(const print::TPreviewForm& form) {
-        return form.findChild<QLabel*>(QStringLiteral("CurPageLabel"))->text();
-    }
-    // Pages of the shown document on the printer as it stands now.
-    int expectedPages() {
-        return print::Pagination(*shown->activeViewer()->document(),
-                                 print::PageGeometry::of(printer()), {0.7, 0.7, 1.6, 1.6})
-            .pageCount();
-    }
-    fixture::Library library;
-    fixture::Window window;
-    fixture::MessageCapture messages;
-    app::TMain* main;
-    display::FrameViewer* shown;
-    display::FrameViewer* measuring;
-};
 
 // A table width that overflows the 749-pixel measuring viewer by that many pixels.
 int widthForOverflow(int overflow) {
@@ -409,31 +320,20 @@ void TestPrintCommand::missingTopicPageFile() {
 }
 
 void TestPrintCommand::queueGoneWhileTheDialogIsOpen() {
-    // A queue of the test's own, like the one the test command sets up.
-    const QString gone = QStringLiteral("QuillmereGone");
-    QProcess add;
-    add.start(
-        QStringLiteral("lpadmin"),
-        {QStringLiteral("-p"), gone, QStringLiteral("-v"), QStringLiteral("cups-pdf:/"),
-         QStringLiteral("-m"), QStringLiteral("lsb/usr/cups-pdf/CUPS-PDF_opt.ppd"),
-         QStringLiteral("-o"), QStringLiteral("printer-is-shared=false"), QStringLiteral("-E")});
-    if (!add.waitForFinished(60000) || add.exitCode() != 0 ||
-        QPrinterInfo::printerInfo(gone).isNull())
-        QSKIP("The print system does not let this user add a queue");
+    fixture::OwnQueue gone(QStringLiteral("QuillmereGone"));
+    if (!gone.made()) QSKIP("The print system does not let this user add a queue");
     Printing p;
     p.showPage(fixture::longPage(3, QStringLiteral("Gone")));
     p.printer().setPageOrientation(QPageLayout::Portrait);
     DialogAnswer dialog;
     dialog.answer = [&](QPrinter& printer) {
-        printToQueue(printer);
-        printer.setPrinterName(gone);
+        printToQueue(printer, 0, 0, gone.name());
         // The reader chose it; it is deleted before the job is sent.
-        fixture::run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), gone});
-        return printer.printerName() == gone;
+        gone.remove();
+        return printer.printerName() == gone.name();
     };
     const QDateTime since = QDateTime::currentDateTime();
     p.click("TeThemeSpeedButton26");
-    fixture::run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), gone});
     QCOMPARE(dialog.asked, 1);
     QCOMPARE(p.messages.texts(), QStringList{QStringLiteral("Printer selected is not valid.")});
     QCOMPARE(p.orientation(), QPageLayout::Portrait);
