@@ -1,0 +1,48 @@
+#include "tools/mklib/gbk_check.h"
+
+#include "library/gbk.h"
+
+namespace mklib {
+
+namespace {
+
+// Calls `bad` with each offset where no character starts; stops when it
+// returns false.
+template <typename Bad>
+void walk(QByteArrayView bytes, Bad bad) {
+    using library::Gbk;
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size;) {
+        const uchar byte = uchar(bytes[i]);
+        if (byte < 0x80) {
+            ++i;
+        } else if (Gbk::isLeadByte(byte) && i + 1 < size && Gbk::isTrailByte(uchar(bytes[i + 1]))) {
+            i += 2;
+        } else {
+            if (!bad(i)) return;
+            ++i;
+        }
+    }
+}
+
+}  // namespace
+
+qsizetype GbkCheck::firstInvalid(QByteArrayView bytes) {
+    qsizetype first = -1;
+    walk(bytes, [&first](qsizetype at) {
+        first = at;
+        return false;
+    });
+    return first;
+}
+
+qsizetype GbkCheck::invalidCount(QByteArrayView bytes) {
+    qsizetype count = 0;
+    walk(bytes, [&count](qsizetype) {
+        ++count;
+        return true;
+    });
+    return count;
+}
+
+}  // namespace mklib
