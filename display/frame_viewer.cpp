@@ -3,7 +3,6 @@
 #include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
 #include <QFile>
-#include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
 #include <QScrollBar>
@@ -19,6 +18,7 @@
 #include "display/page_browser.h"
 #include "library/error.h"
 #include "library/file_bytes.h"
+#include "library/file_stamp.h"
 #include "library/page_source.h"
 
 namespace display {
@@ -96,7 +96,7 @@ void FrameViewer::loadFile(const library::LibraryPath& path) {
 }
 
 void FrameViewer::loadFile(const QString& absolutePath) {
-    if (!QFileInfo(absolutePath).isFile())
+    if (!library::FileStamp::of(QFile::encodeName(absolutePath)).isRegularFile())
         throw library::Error(QStringLiteral("Can't locate file: ") + absolutePath);
     load(QFile::encodeName(absolutePath), absolutePath);
 }

@@ -58,22 +58,35 @@ int createBeside(int folder, const QByteArray& target, QByteArray& name) {
     return -1;
 }
 
+std::function<void(const QByteArray&)> g_beforeOpen;
+
 }  // namespace
+
+void FileBytes::setBeforeOpen(std::function<void(const QByteArray& nativePath)> step) {
+    g_beforeOpen = std::move(step);
+}
 
 QByteArray FileBytes::read(const QByteArray& nativePath, const QString& displayPath) {
     auto fail = [&displayPath]() {
         return Error(QStringLiteral("Cannot open file ") + displayPath);
     };
 
+    if (g_beforeOpen) g_beforeOpen(nativePath);
+    // Opened without waiting, and only then looked at: a pipe without a
+    // writer would hold the open for good, and whatever a caller found at
+    // the name may have been swapped since. Only a regular file is read; a
+    // pipe or a device would never end or wait for a writer.
     int fd;
     do {
-        fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
     const FileDescriptor file(fd);
     if (file.get() < 0) throw fail();
 
     struct stat info;
-    if (::fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode)) throw fail();
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) throw fail();
+    const int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) throw fail();
 
     // The size is a hint only: files that report none (or grow) are read to
     // their end all the same.

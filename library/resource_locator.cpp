@@ -1,12 +1,11 @@
 #include "library/resource_locator.h"
 
-#include <sys/stat.h>
-
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringList>
 #include <algorithm>
 
+#include "library/file_stamp.h"
 #include "library/gbk.h"
 #include "library/library_paths.h"
 
@@ -114,9 +113,7 @@ std::optional<QByteArray> ResourceLocator::locate(const QUrl& url, const QByteAr
     std::optional<QByteArray> path = LibraryPath(rootFolder, relative).resolve();
     // Only a file is read: a device or a pipe named by a page would be read
     // without end or wait for a writer.
-    struct stat info {};
-    if (!path || ::stat(path->constData(), &info) != 0 || !S_ISREG(info.st_mode))
-        return std::nullopt;
+    if (!path || !FileStamp::of(*path).isRegularFile()) return std::nullopt;
     return path;
 }
 

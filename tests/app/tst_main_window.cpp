@@ -1,6 +1,8 @@
 // The main window as the reader meets it: its components, start-up, the
 // toolbar layout rule, activation and the window's own commands.
 
+#include <sys/stat.h>
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
@@ -21,6 +23,7 @@
 #include "display/topic_display.h"
 #include "library/library_names.h"
 #include "settings/product_settings.h"
+#include "tests/pipe_watchdog.h"
 #include "ui_tmain.h"
 #include "window_fixture.h"
 
@@ -292,23 +295,36 @@ void TestMainWindow::startUpOnSampleBook() {
 
 void TestMainWindow::missingFileAtStartUp_data() {
     QTest::addColumn<QString>("removed");
+    QTest::addColumn<bool>("pipe");  // a named pipe stands in its place
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("treeFilled");
-    QTest::newRow("contents file") << QStringLiteral("多媒体目录.TXT")
+    QTest::newRow("contents file") << QStringLiteral("多媒体目录.TXT") << false
                                    << QStringLiteral("Cannot open file %1多媒体目录.TXT.") << false;
     QTest::newRow("introduction page")
-        << QStringLiteral("Web/软件介绍.htm")
+        << QStringLiteral("Web/软件介绍.htm") << false
         << QStringLiteral("Can't locate file: %1Web/软件介绍.htm.") << true;
+    // A pipe has no end, and no writer: the window comes up at once all the
+    // same, with the error.
+    QTest::newRow("contents file is a pipe")
+        << QStringLiteral("多媒体目录.TXT") << true
+        << QStringLiteral("Cannot open file %1多媒体目录.TXT.") << false;
+    QTest::newRow("introduction page is a pipe")
+        << QStringLiteral("Web/软件介绍.htm") << true
+        << QStringLiteral("Cannot open file %1Web/软件介绍.htm.") << true;
 }
 
 void TestMainWindow::missingFileAtStartUp() {
     QFETCH(QString, removed);
+    QFETCH(bool, pipe);
     QFETCH(QString, message);
     QFETCH(bool, treeFilled);
     Library library;
     QVERIFY(library.remove(removed));
+    if (pipe) QCOMPARE(::mkfifo(QFile::encodeName(library.file(removed)).constData(), 0600), 0);
+    test_support::PipeWatchdog watchdog(library.file(removed), 5);
     MessageCapture messages;
     Window window(library);
+    QVERIFY2(!watchdog.finish(), "the window waited for a writer to the pipe");
     QCOMPARE(messages.texts(), QStringList{message.arg(library.path())});
     QCOMPARE(messages.messages.at(0).title, QStringLiteral("Quillmere"));
     QCOMPARE(messages.messages.at(0).icon, QMessageBox::Critical);
@@ -324,11 +340,17 @@ void TestMainWindow::missingFileOnSelection_data() {
     QTest::addColumn<QString>("removed");
     QTest::addColumn<QByteArray>("node");  // the node's text contains it; empty: a topic
     QTest::addColumn<QString>("message");
-    QTest::newRow("content table") << QStringLiteral("光盘SJK/TOC1.DB") << QByteArray()
-                                   << QStringLiteral("Cannot find table %1光盘SJK/TOC1.DB.");
+    QTest::addColumn<bool>("pipe");  // a named pipe stands in its place
+    QTest::newRow("content table")
+        << QStringLiteral("光盘SJK/TOC1.DB") << QByteArray()
+        << QStringLiteral("Cannot find table %1光盘SJK/TOC1.DB.") << false;
     QTest::newRow("section page") << QStringLiteral("Web/基础篇.htm")
                                   << QByteArray(library::names::kSectionBasics)
-                                  << QStringLiteral("Can't locate file: %1Web/基础篇.htm.");
+                                  << QStringLiteral("Can't locate file: %1Web/基础篇.htm.")
+                                  << false;
+    QTest::newRow("section page is a pipe")
+        << QStringLiteral("Web/基础篇.htm") << QByteArray(library::names::kSectionBasics)
+        << QStringLiteral("Cannot open file %1Web/基础篇.htm.") << true;
 }
 
 // The paths in messages are the system's, '/' throughout, though the book
@@ -337,8 +359,10 @@ void TestMainWindow::missingFileOnSelection() {
     QFETCH(QString, removed);
     QFETCH(QByteArray, node);
     QFETCH(QString, message);
+    QFETCH(bool, pipe);
     Library library;
     QVERIFY(library.remove(removed));
+    if (pipe) QCOMPARE(::mkfifo(QFile::encodeName(library.file(removed)).constData(), 0600), 0);
     MessageCapture messages;
     Window window(library);
     QVERIFY(messages.messages.isEmpty());
@@ -350,8 +374,10 @@ void TestMainWindow::missingFileOnSelection() {
             selected = n;
     }
     QVERIFY(selected >= 0);
+    test_support::PipeWatchdog watchdog(library.file(removed), 5);
     window.main->findChild<display::ContentsTree*>(QStringLiteral("RzTreeView1"))
         ->setCurrentNode(selected);
+    QVERIFY2(!watchdog.finish(), "the page waited for a writer to the pipe");
     QCOMPARE(messages.texts(), QStringList{message.arg(library.path())});
 }
 

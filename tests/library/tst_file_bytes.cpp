@@ -12,6 +12,7 @@
 
 #include "library/error.h"
 #include "library/file_bytes.h"
+#include "tests/pipe_watchdog.h"
 
 using library::FileBytes;
 
@@ -28,9 +29,90 @@ class TestFileBytes : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void cleanup() { FileBytes::setBeforeOpen({}); }
+    void reads_data();
+    void reads();
     void replaceInFolder_data();
     void replaceInFolder();
 };
+
+void TestFileBytes::reads_data() {
+    QTest::addColumn<QString>("kind");      // what stands at the name when the read opens it
+    QTest::addColumn<bool>("swapped");      // a regular file stood there until just before
+    QTest::addColumn<QByteArray>("bytes");  // read; "(refused)" for an error
+
+    const QByteArray refused("(refused)");
+    QTest::newRow("file") << QStringLiteral("file") << false << QByteArray("the page");
+    QTest::newRow("empty file") << QStringLiteral("empty") << false << QByteArray();
+    QTest::newRow("link to a file") << QStringLiteral("link") << false << QByteArray("the page");
+    QTest::newRow("folder") << QStringLiteral("folder") << false << refused;
+    QTest::newRow("pipe") << QStringLiteral("pipe") << false << refused;
+    QTest::newRow("device") << QStringLiteral("device") << false << refused;
+    QTest::newRow("missing") << QStringLiteral("missing") << false << refused;
+    // The name was checked and showed a file; then, before the open, the
+    // file was swapped for something that is none.
+    QTest::newRow("pipe swapped in after the check") << QStringLiteral("pipe") << true << refused;
+    QTest::newRow("device swapped in after the check")
+        << QStringLiteral("device") << true << refused;
+    QTest::newRow("folder swapped in after the check")
+        << QStringLiteral("folder") << true << refused;
+}
+
+void TestFileBytes::reads() {
+    QFETCH(QString, kind);
+    QFETCH(bool, swapped);
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("软件介绍.htm"));
+    const QString other = dir.filePath(QStringLiteral("other"));
+    const QByteArray native = QFile::encodeName(path);
+    const auto make = [&](const QString& at) {
+        const QByteArray name = QFile::encodeName(at);
+        if (kind == QLatin1String("file") || kind == QLatin1String("empty")) {
+            QFile file(at);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            if (kind == QLatin1String("file")) file.write("the page");
+        } else if (kind == QLatin1String("link")) {
+            QFile file(dir.filePath(QStringLiteral("target")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("the page");
+            QVERIFY(QFile::link(file.fileName(), at));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(at));
+        } else if (kind == QLatin1String("pipe")) {
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        } else if (kind == QLatin1String("device")) {
+            // Reads as empty forever: refused all the same.
+            QVERIFY(QFile::link(QStringLiteral("/dev/null"), at));
+        }
+    };
+    if (swapped) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("the page");
+        file.close();
+        QVERIFY(QFileInfo(path).isFile());
+        make(other);
+        FileBytes::setBeforeOpen([&](const QByteArray& opened) {
+            QCOMPARE(opened, native);
+            QCOMPARE(::unlink(native.constData()), 0);
+            QCOMPARE(::rename(QFile::encodeName(other).constData(), native.constData()), 0);
+        });
+    } else {
+        make(path);
+    }
+
+    test_support::PipeWatchdog watchdog(path);
+    QByteArray read;
+    try {
+        read = FileBytes::read(native, path);
+    } catch (const library::Error& error) {
+        QCOMPARE(error.text(), QStringLiteral("Cannot open file ") + path);
+        read = "(refused)";
+    }
+    QVERIFY2(!watchdog.finish(), "the read waited for a writer");
+    QCOMPARE(read, bytes);
+}
 
 void TestFileBytes::replaceInFolder_data() {
     QTest::addColumn<QString>("standing");  // what stands at the name: none, file, link, folder
