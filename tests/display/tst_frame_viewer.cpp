@@ -330,6 +330,9 @@ private Q_SLOTS:
         QTest::newRow("mailto with an attachment")
             << QStringLiteral("mailto:reader@example.com?subject=Hi&attach=/home/x/.ssh/id_rsa")
             << QStringLiteral("mailto:reader@example.com?subject=Hi");
+        // Only the fields of a message pass: a sender is none.
+        QTest::newRow("mailto with a sender") << QStringLiteral("mailto:a@b?subject=Hi&from=c@d")
+                                              << QStringLiteral("mailto:a@b?subject=Hi");
         QTest::newRow("mailto with attachments in any case")
             << QStringLiteral("mailto:reader@example.com?Attachment=a&ATTACH=file:///etc/shadow")
             << QStringLiteral("mailto:reader@example.com");

@@ -131,6 +131,10 @@ private Q_SLOTS:
             "/* 页面样式 */\nbody { color: #123456; font-family: \"宋体\"; }\nh1 { color: #00a000; "
             "}\n");
         QTest::newRow("GBK") << QByteArray("@charset \"GBK\";\n" + gbk(rules));
+        // The rule's name decides: read as GBK, the UTF-8 bytes of 宋体
+        // would name another face.
+        QTest::newRow("UTF-8 without a byte order mark")
+            << QByteArray("@charset \"utf-8\";\n" + rules.toUtf8());
         QTest::newRow("UTF-8 with a byte order mark")
             << QByteArray("\xEF\xBB\xBF@charset \"utf-8\";\n" + rules.toUtf8());
     }
