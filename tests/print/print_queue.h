@@ -6,10 +6,13 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 
 namespace fixture {
 
@@ -146,6 +149,30 @@ inline PdfPage pdfInfo(const QString& file) {
 
 inline QString pdfText(const QString& file) {
     return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+}
+
+// The PDF's pages drawn in grey at that many dots per inch, as poppler draws them.
+inline QList<QImage> pdfPages(const QString& file, int dpi) {
+    QTemporaryDir out;
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"), file,
+         out.filePath(QStringLiteral("page"))});
+    QList<QImage> pages;
+    // pdftoppm numbers the pages with as many digits as the last one needs.
+    QStringList names = QDir(out.path()).entryList({QStringLiteral("page-*.pgm")}, QDir::Files);
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    for (const QString& name : names) pages << QImage(out.filePath(name));
+    return pages;
+}
+
+// The lowest row holding ink (darker than light grey); -1 on a blank page.
+inline int lowestInk(const QImage& page) {
+    for (int y = page.height() - 1; y >= 0; --y)
+        for (int x = 0; x < page.width(); ++x)
+            if (qGray(page.pixel(x, y)) < 200) return y;
+    return -1;
 }
 
 struct PdfWord {

@@ -57,6 +57,7 @@ private Q_SLOTS:
     void orientationComesFromTheTopicPageFile();
     void printsToTheQueue_data();
     void printsToTheQueue();
+    void bottomMarginBelongsToThePageBody();
     void widePagesPrintWhole_data();
     void widePagesPrintWhole();
     void errorsRestoreTheOrientation_data();
@@ -213,6 +214,41 @@ void TestPrintCommand::printsToTheQueue() {
     const double left = (printable.left() - paper.left()) + 0.7 / 2.54 * 72;
     QVERIFY2(start >= left - 1 && start <= left + 3,
              qPrintable(QStringLiteral("%1 vs %2").arg(start).arg(left)));
+    QFile::remove(pdf);
+}
+
+void TestPrintCommand::bottomMarginBelongsToThePageBody() {
+    Printing p;
+    p.showPage(fixture::longPage(160, QStringLiteral("Margin")));
+    p.printer().setPageOrientation(QPageLayout::Portrait);
+    DialogAnswer dialog;
+    QRectF printable;  // points on the sheet
+    dialog.answer = [&](QPrinter& printer) {
+        printable = printer.pageRect(QPrinter::Point);
+        return printToQueue(printer);
+    };
+    const QDateTime since = QDateTime::currentDateTime();
+    p.click("TeThemeSpeedButton26");
+    QCOMPARE(p.messages.texts(), QStringList());
+    const QString pdf = fixture::waitForJobOutput(since, QStringLiteral("Margin paragraph 160"));
+    QVERIFY2(!pdf.isEmpty(), "the queue wrote no PDF");
+    // Drawn at 72 dots per inch, a row is a point of the sheet.
+    const QList<QImage> pages = fixture::pdfPages(pdf, 72);
+    QVERIFY(pages.size() >= 3);
+    const double margin = 1.6 / 2.54 * 72;
+    const double bodyBottom = printable.bottom() - margin;
+    for (int i = 0; i < pages.size(); ++i) {
+        const int ink = fixture::lowestInk(pages[i]);
+        QVERIFY2(ink >= 0 && ink <= bodyBottom + 1,
+                 qPrintable(QStringLiteral("page %1: ink down to %2 pt, the body ends at %3 pt")
+                                .arg(i + 1)
+                                .arg(ink)
+                                .arg(bodyBottom)));
+        // A page that is followed by another is filled down to its body's end.
+        if (i + 1 < pages.size())
+            QVERIFY2(ink > bodyBottom - margin,
+                     qPrintable(QStringLiteral("page %1 ends at %2 pt").arg(i + 1).arg(ink)));
+    }
     QFile::remove(pdf);
 }
 
