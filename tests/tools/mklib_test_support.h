@@ -17,6 +17,7 @@
 #include "library/statement.h"
 #include "library/table_session.h"
 #include "settings/product_settings.h"
+#include "tools/mklib/library_check.h"
 
 namespace mklib_test {
 
@@ -113,8 +114,25 @@ inline Files goodBook() {
     };
 }
 
+// The small book with the pages the reader opens by name: a library the
+// check finds nothing in.
+inline Files bookWithItsPages() {
+    Files book = goodBook();
+    for (const char* name : {"错误提示", "Varnholt介绍", "基础篇"})
+        book.insert(u("web/%1.htm").arg(u(name)), QByteArray("<p>页</p>\n"));
+    return book;
+}
+
 inline QList<Row> allRows(const QString& libraryFolder) {
     return readRows(libraryFolder, library::Statement::titleLike(QByteArrayLiteral("%")));
+}
+
+// Checks a built library as the reader would open it: nothing to find.
+inline void expectCleanCheck(const QString& libraryFolder) {
+    const mklib::CheckResult result = mklib::LibraryCheck::run(libraryFolder);
+    QStringList found;
+    for (const mklib::CheckFinding& finding : result.findings) found.append(finding.message());
+    QVERIFY2(result.exitCode() == 0, qPrintable(found.join(QLatin1Char('\n')) + result.unreadable));
 }
 
 }  // namespace mklib_test

@@ -137,11 +137,7 @@ void TestMklibCheck::builtLibrariesAreClean() {
             QString source = u(QM_SAMPLE_SOURCE);
             if (library == u("<small>")) {
                 source = m_work.filePath(QStringLiteral("small"));
-                Files book = goodBook();
-                // The pages the reader opens by name.
-                for (const char* name : {"软件介绍", "错误提示", "Varnholt介绍", "基础篇"})
-                    book.insert(u("web/%1.htm").arg(u(name)), QByteArray("<p>页</p>\n"));
-                writeTree(source, book);
+                writeTree(source, bookWithItsPages());
             }
             const mklib::BuildResult built = mklib::LibraryBuilder::build(source, out);
             QVERIFY2(built.succeeded, qPrintable(joined(built.errors)));

@@ -126,8 +126,9 @@ void TestMklibFaults::interruptedBuildLeavesNothing_data() {
 void TestMklibFaults::interruptedBuildLeavesNothing() {
     QFETCH(int, signalNumber);
     const QString output = m_work.filePath(QStringLiteral("interrupted%1").arg(signalNumber));
-    const BuildResult first = LibraryBuilder::build(fixture(goodBook()), output);
+    const BuildResult first = LibraryBuilder::build(fixture(bookWithItsPages()), output);
     QVERIFY2(first.succeeded, qPrintable(joined(first.errors)));
+    expectCleanCheck(output);
     const Files before = snapshot(output);
 
     QProcess mklib;
@@ -138,6 +139,7 @@ void TestMklibFaults::interruptedBuildLeavesNothing() {
     QCOMPARE(mklib.exitCode(), signalNumber);
     QCOMPARE(stagingFolders(output), QStringList());
     QCOMPARE(snapshot(output), before);
+    expectCleanCheck(output);
 }
 
 void TestMklibFaults::killedBuildIsClearedByTheNext() {
@@ -149,13 +151,13 @@ void TestMklibFaults::killedBuildIsClearedByTheNext() {
     const QStringList left = stagingFolders(output);
     QCOMPARE(left.size(), 1);
 
-    const BuildResult next = LibraryBuilder::build(fixture(goodBook()), output);
+    const BuildResult next = LibraryBuilder::build(fixture(bookWithItsPages()), output);
     QVERIFY2(next.succeeded, qPrintable(joined(next.errors)));
     QVERIFY2(joined(next.warnings).contains(u("which an interrupted build left")),
              qPrintable(joined(next.warnings)));
     QVERIFY2(joined(next.warnings).contains(left.first()), qPrintable(joined(next.warnings)));
     QCOMPARE(stagingFolders(output), QStringList());
-    QVERIFY(QFile::exists(contentsFile(output)));
+    expectCleanCheck(output);
 }
 
 void TestMklibFaults::stagingFoldersOfOthersStay() {
@@ -251,7 +253,7 @@ void TestMklibFaults::links() {
     QFETCH(QList<Link>, links);
     QFETCH(QString, error);
     QFETCH(QString, inLibrary);
-    Files files = goodBook();
+    Files files = bookWithItsPages();
     files.insert(u("pictures/p.png"), QByteArray("png"));
     // The topic that a link to "extra" brings in: without it the second
     // chapter's overview has no topic and the build warns.
@@ -277,6 +279,7 @@ void TestMklibFaults::links() {
     // Every topic was found, the one behind the link too.
     QVERIFY2(!joined(result.warnings).contains(u("no topic")), qPrintable(joined(result.warnings)));
     QCOMPARE(allRows(out).size(), 4);
+    expectCleanCheck(out);
 }
 
 void TestMklibFaults::namesWithoutGbk_data() {
@@ -297,12 +300,13 @@ void TestMklibFaults::namesWithoutGbk_data() {
 void TestMklibFaults::namesWithoutGbk() {
     QFETCH(QString, file);
     QFETCH(QString, error);
-    Files files = goodBook();
+    Files files = bookWithItsPages();
     files.insert(file, files.take(u("topics/ch2/overview.htm")));
     const QString out = m_work.filePath(QStringLiteral("named%1").arg(m_fixtures + 1));
     const BuildResult result = LibraryBuilder::build(fixture(files), out);
     if (error.isEmpty()) {
         QVERIFY2(result.succeeded, qPrintable(joined(result.errors)));
+        expectCleanCheck(out);
         return;
     }
     QVERIFY(!result.succeeded);
@@ -332,8 +336,9 @@ void TestMklibFaults::mountPointOutput() {
     }
     writeTree(mount, {{u("quillmere"), QByteArray("the program")}});
     for (int build = 0; build < 2; ++build) {
-        const BuildResult result = LibraryBuilder::build(fixture(goodBook()), mount);
+        const BuildResult result = LibraryBuilder::build(fixture(bookWithItsPages()), mount);
         QVERIFY2(result.succeeded, qPrintable(joined(result.errors)));
+        expectCleanCheck(mount);
         QVERIFY(QFile::exists(contentsFile(mount)));
         QCOMPARE(allRows(mount).size(), 4);
         QCOMPARE(readBytes(mount + QStringLiteral("/quillmere")), QByteArray("the program"));
