@@ -19,6 +19,7 @@
 #include "app/desktop_opener.h"
 #include "app/error_display.h"
 #include "app/message_box.h"
+#include "app/page_tools.h"
 #include "app/search_pages.h"
 #include "app/tabout.h"
 #include "app/window_accessible.h"
@@ -130,6 +131,7 @@ void TMain::buildWindow() {
         [this](const QString& text) { MessageBox::information(this, text); },
         [this] { ErrorDisplay::guard(this, [this] { TeThemeSpeedButton5Click(); }); },
         [this](const QString& text) { ErrorDisplay::show(this, text); }});
+    m_pageTools = new PageTools(*this, *m_ui->FrameViewer2, *m_ui->Panel4Layout, *m_ui->StsNotes);
 
     m_ui->RzPageControl1->tabBar()->installEventFilter(this);
     m_ui->Label10->installEventFilter(this);

@@ -33,6 +33,7 @@ namespace app {
 
 class DesktopOpener;
 class NamedColorBox;
+class PageTools;
 class SearchPages;
 class TAbout;
 
@@ -64,6 +65,7 @@ public:
     void setAbout(TAbout* about) { m_about = about; }
     print::TopicPrinting* printing() const { return m_printing.get(); }
     DesktopOpener* desktopOpener() const { return m_opener; }
+    PageTools* pageTools() const { return m_pageTools; }
 
     // Handlers of the window, named after the events they serve. What each
     // toolbar handler does in plain words, and the buttons that fire it,
@@ -132,6 +134,7 @@ private:
     std::unique_ptr<display::TopicDisplay> m_topics;
     std::unique_ptr<SearchPages> m_search;
     std::unique_ptr<print::TopicPrinting> m_printing;
+    PageTools* m_pageTools = nullptr;
     QTimer* m_timer1 = nullptr;
     QMenu* m_popup = nullptr;
     TAbout* m_about = nullptr;

@@ -16,6 +16,7 @@
 
 #include "display/frame_viewer_marks.h"
 #include "display/page_browser.h"
+#include "display/text_size.h"
 #include "library/error.h"
 #include "library/file_bytes.h"
 #include "library/file_stamp.h"
@@ -83,6 +84,8 @@ FrameViewer::FrameViewer(QWidget* parent)
     m_browser->setPageBackground(m_defBackground);
 
     connect(m_browser, &QTextBrowser::anchorClicked, this, &FrameViewer::openLink);
+    connect(m_browser, &PageBrowser::textSizeStepRequested, this,
+            [this](int steps) { setTextSize(TextSize::step(textSize(), steps)); });
 }
 
 void FrameViewer::setLibrary(const library::LibraryPaths& paths) {
@@ -107,6 +110,8 @@ void FrameViewer::clear() {
     m_currentFile.clear();
     m_hasDocument = false;
     setFocusProxy(nullptr);
+    m_browser->setFindMarks({}, -1);
+    Q_EMIT pageChanged();
 }
 
 void FrameViewer::reload() {
@@ -140,6 +145,7 @@ void FrameViewer::load(const QByteArray& nativePath, const QString& displayPath)
     m_hasDocument = true;
     setFocusProxy(m_browser);
     report(LoadEnding, 100);
+    Q_EMIT pageChanged();
 }
 
 QString FrameViewer::decode(const QByteArray& bytes) {
@@ -155,6 +161,7 @@ QString FrameViewer::decode(const QByteArray& bytes) {
 }
 
 void FrameViewer::parse(const QString& html) {
+    m_browser->setFindMarks({}, -1);
     m_browser->document()->setDefaultStyleSheet(defaultStyleSheet());
     // Parsed, trimmed and marked in one edit, so that the layout hears of
     // the new page once, and not at each step.
@@ -171,6 +178,7 @@ void FrameViewer::parse(const QString& html) {
         m_browser->setHtml(html);
         dropBlanksAtBlockEnds(document);
     }
+    m_browser->applyTextSize();
     edit.endEditBlock();
 }
 
@@ -285,5 +293,39 @@ void FrameViewer::setDefBackground(const QColor& color) {
 void FrameViewer::setDefFontColor(const QColor& color) { m_defFontColor = color; }
 
 void FrameViewer::setPopupMenu(QMenu* menu) { m_browser->setPopupMenu(menu); }
+
+void FrameViewer::showFindMarks(const QList<PageMatch>& marks, int current) {
+    m_browser->setFindMarks(marks, current);
+    m_browser->scrollToFindMark(m_browser->currentFindMark());
+}
+
+const QList<PageMatch>& FrameViewer::findMarks() const { return m_browser->findMarks(); }
+
+int FrameViewer::currentFindMark() const { return m_browser->currentFindMark(); }
+
+int FrameViewer::firstShownPosition() const {
+    return m_hasDocument ? m_browser->cursorForPosition(QPoint(0, 0)).position() : 0;
+}
+
+int FrameViewer::textSize() const { return m_browser->textSize(); }
+
+void FrameViewer::setTextSize(int percent) {
+    if (percent == m_browser->textSize()) return;
+    // The place read stays at the top of the view.
+    const int reading = firstShownPosition();
+    m_browser->setTextSize(percent);
+    if (m_hasDocument && m_browser->isVisible()) {
+        QAbstractTextDocumentLayout* layout = m_browser->document()->documentLayout();
+        // Laid out whole now, as a load does, so that the scroll bar knows
+        // the new length before the place is kept.
+        layout->blockBoundingRect(m_browser->document()->lastBlock());
+        Q_EMIT layout->documentSizeChanged(layout->documentSize());
+        QTextCursor cursor(m_browser->document());
+        cursor.setPosition(reading);
+        QScrollBar* bar = m_browser->verticalScrollBar();
+        bar->setValue(bar->value() + m_browser->cursorRect(cursor).top());
+    }
+    Q_EMIT textSizeChanged(percent);
+}
 
 }  // namespace display

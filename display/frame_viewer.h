@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QWidget>
 
+#include "display/page_finder.h"
 #include "library/library_paths.h"
 
 class QMenu;
@@ -64,11 +65,27 @@ public:
     // The menu shown on a right click in the page; not owned.
     void setPopupMenu(QMenu* menu);
 
+    // Marks over what the reader finds in the page (see PageBrowser); the
+    // current one is scrolled into sight. Every load drops them.
+    void showFindMarks(const QList<PageMatch>& marks, int current);
+    const QList<PageMatch>& findMarks() const;
+    int currentFindMark() const;
+    // The first document position in sight, 0 without a document.
+    int firstShownPosition() const;
+
+    // The reader's text size in percent of the book's, for this page and
+    // every page loaded after it; the reading place stays in sight.
+    int textSize() const;
+    void setTextSize(int percent);
+
 Q_SIGNALS:
     // 0 when a load starts, rising while it runs, 100 when it ends.
     void progress(int stage, int percentDone);
     // The page was repainted with a new default background.
     void backgroundRepainted();
+    // Another page (or none) is shown.
+    void pageChanged();
+    void textSizeChanged(int percent);
 
 private:
     void load(const QByteArray& nativePath, const QString& displayPath);

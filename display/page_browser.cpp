@@ -1,5 +1,6 @@
 #include "display/page_browser.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QFile>
@@ -7,8 +8,13 @@
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStringDecoder>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QWheelEvent>
+#include <algorithm>
+#include <climits>
 
 #include "display/style_sheet_cache.h"
 #include "library/error.h"
@@ -32,6 +38,12 @@ PageBrowser::PageBrowser(QWidget* parent) : QTextBrowser(parent) {
     // desktop's handler for outside addresses.
     setOpenLinks(false);
     setOpenExternalLinks(false);
+    // The marks in sight are the ones drawn; what is in sight changes with
+    // the scroll bar and with the layout.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &PageBrowser::updateMarkSelections);
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &PageBrowser::updateMarkSelections);
 }
 
 void PageBrowser::setPopupMenu(QMenu* menu) { m_popupMenu = menu; }
@@ -115,6 +127,129 @@ void PageBrowser::paintEvent(QPaintEvent* event) {
         painter.fillRect(event->rect(), m_pageBackground);
     }
     QTextBrowser::paintEvent(event);
+}
+
+void PageBrowser::wheelEvent(QWheelEvent* event) {
+    // Ctrl and the wheel size the text in the reader's steps; the text
+    // view's own zoom would scale the default face only.
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QTextBrowser::wheelEvent(event);
+        return;
+    }
+    event->accept();
+    m_wheelAngle += event->angleDelta().y();
+    const int steps = m_wheelAngle / QWheelEvent::DefaultDeltasPerStep;
+    if (steps == 0) return;
+    m_wheelAngle -= steps * QWheelEvent::DefaultDeltasPerStep;
+    Q_EMIT textSizeStepRequested(steps);
+}
+
+void PageBrowser::changeEvent(QEvent* event) {
+    QTextBrowser::changeEvent(event);
+    // A new face for the view is a new default for the document, at the
+    // book's size: it is put at the reader's size again.
+    if (event->type() == QEvent::FontChange && m_textSize != TextSize::kBookSize)
+        TextSize::apply(*document(), font(), m_textSize);
+}
+
+void PageBrowser::resizeEvent(QResizeEvent* event) {
+    QTextBrowser::resizeEvent(event);
+    updateMarkSelections();
+}
+
+void PageBrowser::setTextSize(int percent) {
+    if (percent == m_textSize) return;
+    m_textSize = percent;
+    applyTextSize();
+}
+
+void PageBrowser::applyTextSize() { TextSize::apply(*document(), font(), m_textSize); }
+
+QColor PageBrowser::findMarkColor() const { return QColor(255, 236, 120); }
+
+QColor PageBrowser::currentFindMarkColor() const { return palette().color(QPalette::Highlight); }
+
+void PageBrowser::setFindMarks(const QList<PageMatch>& marks, int current) {
+    m_marks = marks;
+    m_currentMark = current >= 0 && current < marks.size() ? current : -1;
+    updateMarkSelections();
+}
+
+std::pair<int, int> PageBrowser::shownRange() const {
+    // The corners of the viewport in document order; a table's cells or
+    // columns of text may put a later position higher up, so all four count.
+    const QRect area = viewport()->rect();
+    int first = INT_MAX;
+    int last = 0;
+    for (const QPoint corner :
+         {area.topLeft(), area.topRight(), area.bottomLeft(), area.bottomRight()}) {
+        const int position = cursorForPosition(corner).position();
+        first = std::min(first, position);
+        last = std::max(last, position);
+    }
+    const QTextBlock top = document()->findBlock(first);
+    const QTextBlock above = top.previous().isValid() ? top.previous() : top;
+    const QTextBlock bottom = document()->findBlock(last);
+    const QTextBlock below = bottom.next().isValid() ? bottom.next() : bottom;
+    return {above.position(), below.position() + below.length()};
+}
+
+void PageBrowser::updateMarkSelections() {
+    if (m_marks.isEmpty()) {
+        if (m_marksShown) setExtraSelections({});
+        m_marksShown = false;
+        return;
+    }
+    // Only the marks in sight become selections of the view: a page with
+    // thousands of hits then costs no more to draw or to scroll than one
+    // with a few.
+    const auto [from, to] = shownRange();
+    auto it = std::lower_bound(
+        m_marks.cbegin(), m_marks.cend(), from,
+        [](const PageMatch& m, int position) { return m.start + m.length <= position; });
+    QTextCharFormat light;
+    light.setBackground(findMarkColor());
+    QTextCharFormat current;
+    current.setBackground(currentFindMarkColor());
+    current.setForeground(palette().color(QPalette::HighlightedText));
+    QList<QTextEdit::ExtraSelection> selections;
+    const auto select = [&](const PageMatch& mark, const QTextCharFormat& format) {
+        QTextEdit::ExtraSelection selection;
+        selection.cursor = QTextCursor(document());
+        selection.cursor.setPosition(mark.start);
+        selection.cursor.setPosition(mark.start + mark.length, QTextCursor::KeepAnchor);
+        selection.format = format;
+        selections.append(selection);
+    };
+    for (; it != m_marks.cend() && it->start < to; ++it) {
+        if (int(it - m_marks.cbegin()) != m_currentMark) select(*it, light);
+    }
+    // The current one last, over any other.
+    if (m_currentMark >= 0) select(m_marks.at(m_currentMark), current);
+    setExtraSelections(selections);
+    m_marksShown = true;
+}
+
+void PageBrowser::scrollToFindMark(int index) {
+    if (index < 0 || index >= m_marks.size()) return;
+    const PageMatch& mark = m_marks.at(index);
+    QTextCursor cursor(document());
+    cursor.setPosition(mark.start);
+    const QRect start = cursorRect(cursor);
+    cursor.setPosition(mark.start + mark.length);
+    const QRect end = cursorRect(cursor);
+    const QRect area = viewport()->rect();
+    // A mark broken over two lines shows from its start.
+    const QRect rect = start.top() == end.top() ? start.united(end) : start;
+    if (rect.top() < area.top() || rect.bottom() > area.bottom()) {
+        QScrollBar* bar = verticalScrollBar();
+        bar->setValue(bar->value() + rect.center().y() - area.height() / 2);
+    }
+    if (rect.left() < area.left() || rect.right() > area.right()) {
+        QScrollBar* bar = horizontalScrollBar();
+        bar->setValue(bar->value() + rect.center().x() - area.width() / 2);
+    }
+    updateMarkSelections();
 }
 
 }  // namespace display

@@ -6,6 +6,9 @@
 #include <QTextBrowser>
 #include <optional>
 
+#include "display/page_finder.h"
+#include "display/text_size.h"
+
 class QMenu;
 
 namespace display {
@@ -41,19 +44,55 @@ public:
     // never reach the screen.
     void setPageBackground(const QColor& color);
 
+    // Marks over the occurrences of a text the reader finds, `current` (an
+    // index, -1 for none) in the selection colour, the others in a light
+    // one. They are drawn over the page and never written into the
+    // document, so copying and printing see the page as it is.
+    void setFindMarks(const QList<PageMatch>& marks, int current);
+    const QList<PageMatch>& findMarks() const { return m_marks; }
+    int currentFindMark() const { return m_currentMark; }
+    // Scrolls the view so that the mark shows, in the middle when it was out
+    // of sight.
+    void scrollToFindMark(int index);
+    // The colours the marks are drawn in.
+    QColor findMarkColor() const;
+    QColor currentFindMarkColor() const;
+
+    // The text size in percent of the book's; the document in the view
+    // follows at once, and each page loaded is put at it by applyTextSize().
+    int textSize() const { return m_textSize; }
+    void setTextSize(int percent);
+    void applyTextSize();
+
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+Q_SIGNALS:
+    // Ctrl and the wheel asked for a larger (> 0) or smaller text, in steps.
+    void textSizeStepRequested(int steps);
 
 private:
+    void updateMarkSelections();
+    // The document positions the viewport shows, a block more either way.
+    std::pair<int, int> shownRange() const;
+
     std::optional<QByteArray> readResource(const QUrl& url) const;
 
     QByteArray m_programFolder;
     QByteArray m_pageFolder;
     QPointer<QMenu> m_popupMenu;
     QColor m_pageBackground;
+    QList<PageMatch> m_marks;
+    int m_currentMark = -1;
+    bool m_marksShown = false;
+    int m_textSize = TextSize::kBookSize;
+    int m_wheelAngle = 0;
 };
 
 }  // namespace display

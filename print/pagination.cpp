@@ -9,6 +9,8 @@
 #include <QTextFrame>
 #include <atomic>
 
+#include "display/text_size.h"
+
 namespace print {
 
 namespace {
@@ -45,6 +47,8 @@ Pagination::Pagination(const QTextDocument& source, const PageGeometry& geometry
                        const PrintMargins& margins)
     : m_document(source.clone(source.parent())) {
     ++g_layouts;
+    // Paper gets the book's text size, whatever size the screen shows.
+    display::TextSize::toBookSize(*m_document);
     if (geometry.isEmpty()) {
         m_complete = true;
         return;
