@@ -11,7 +11,7 @@
 
 #include "app/glyph_status.h"
 #include "app/page_tools.h"
-#include "app/settings/product_settings.h"
+#include "settings/product_settings.h"
 #include "display/contents_model.h"
 #include "display/contents_tree.h"
 #include "display/frame_viewer.h"
@@ -173,7 +173,7 @@ void TestTextSizeWindow::theNoteShowsForAMoment() {
     Reader r(*m_library);
     QVERIFY(r.show(m_page));
     const QString vendor = r.notes->caption();
-    QCOMPARE(vendor, app::ProductSettings::instance().vendorLine());
+    QCOMPARE(vendor, settings::ProductSettings::instance().vendorLine());
     r.press(kLarger);
     r.press(kLarger);
     QCOMPARE(r.notes->caption(), QStringLiteral("Text size 125 %"));
