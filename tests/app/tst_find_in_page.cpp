@@ -21,12 +21,11 @@
 #include "display/page_browser.h"
 #include "library/gbk.h"
 #include "library/library_names.h"
-#include "window_fixture.h"
+#include "page_reader_fixture.h"
 
 using display::FindBar;
 using fixture::Library;
 using fixture::MessageCapture;
-using fixture::Window;
 
 namespace {
 
@@ -42,37 +41,16 @@ QByteArray longPage() {
         QStringLiteral("</body>\r\n</html>\r\n"));
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
-
 struct Key {
     int key;
     int modifiers;
 };
 
-struct Reader {
-    explicit Reader(const Library& library) : window(library) {
-        main = window.main.get();
-        viewer = main->findChild<display::FrameViewer*>(QStringLiteral("FrameViewer2"));
-        tree = main->findChild<display::ContentsTree*>(QStringLiteral("RzTreeView1"));
-        bar = main->findChild<FindBar*>(QStringLiteral("FindBar"));
-    }
-    bool show(const QString& page) {
-        main->show();
-        if (!QTest::qWaitForWindowActive(main)) return false;
-        viewer->loadFile(page);
-        browser()->verticalScrollBar()->setValue(0);
-        return true;
-    }
+struct Reader : fixture::PageReader {
+    explicit Reader(const Library& library)
+        : PageReader(library), bar(main->findChild<FindBar*>(QStringLiteral("FindBar"))) {}
     display::PageBrowser* browser() const {
         return static_cast<display::PageBrowser*>(viewer->activeViewer());
-    }
-    void press(int key, int modifiers = Qt::NoModifier) const {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key),
-                        Qt::KeyboardModifiers(modifiers));
     }
     void find(const QString& text) const {
         press(Qt::Key_F, Qt::ControlModifier);
@@ -103,10 +81,6 @@ struct Reader {
                     shot.pixelColor(QPoint(x, y) * shot.devicePixelRatio()).rgb() == color.rgb();
         return double(hits) / qMax(1, rect.width() * rect.height());
     }
-    Window window;
-    app::TMain* main;
-    display::FrameViewer* viewer;
-    display::ContentsTree* tree;
     FindBar* bar;
 };
 
@@ -137,7 +111,7 @@ private:
 void TestFindInPage::init() {
     m_library = std::make_unique<Library>();
     m_page = m_library->file(QStringLiteral("Web/find.htm"));
-    QVERIFY(writeFile(m_page, longPage()));
+    QVERIFY(fixture::writeFile(m_page, longPage()));
 }
 
 void TestFindInPage::nothingShowsAtRest() {
@@ -313,17 +287,14 @@ void TestFindInPage::escape() {
 
 void TestFindInPage::newPageDropsTheMarks() {
     MessageCapture messages;
-    QVERIFY(writeFile(m_library->file(QStringLiteral("Web/基础篇.htm")),
-                      library::Gbk::toGbk(QStringLiteral("<p>alpha 基础 alpha</p>"))));
+    QVERIFY(fixture::writeFile(m_library->file(QStringLiteral("Web/基础篇.htm")),
+                               library::Gbk::toGbk(QStringLiteral("<p>alpha 基础 alpha</p>"))));
     Reader r(*m_library);
     QVERIFY(r.show(m_page));
     r.find(QStringLiteral("alpha"));
     r.press(Qt::Key_F3);
     QCOMPARE(r.count(), QStringLiteral("2 / 120"));
-    int section = -1;
-    for (int n = 0; n < r.main->contentsModel()->nodeCount(); ++n)
-        if (r.main->contentsModel()->node(n).text.contains(library::names::kSectionBasics))
-            section = n;
+    const int section = r.basicsNode();
     QVERIFY(section >= 0);
     r.tree->setCurrentNode(section);
     QVERIFY(r.viewer->currentFile().endsWith(QStringLiteral("基础篇.htm")));

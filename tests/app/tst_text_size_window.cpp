@@ -11,20 +11,19 @@
 
 #include "app/glyph_status.h"
 #include "app/page_tools.h"
-#include "settings/product_settings.h"
 #include "display/contents_model.h"
 #include "display/contents_tree.h"
 #include "display/frame_viewer.h"
 #include "display/text_size.h"
 #include "library/gbk.h"
 #include "library/library_names.h"
+#include "page_reader_fixture.h"
 #include "print/pagination.h"
-#include "window_fixture.h"
+#include "settings/product_settings.h"
 
 using display::TextSize;
 using fixture::Library;
 using fixture::MessageCapture;
-using fixture::Window;
 
 namespace {
 
@@ -42,12 +41,6 @@ QByteArray sizedPage() {
         body + QStringLiteral("</body></html>"));
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
-
 // A press of keys (0 for Ctrl with the wheel up, -1 down, by one notch).
 struct Press {
     int key;
@@ -60,20 +53,11 @@ constexpr Press kBook{Qt::Key_0, Qt::ControlModifier};
 constexpr Press kWheelUp{0, Qt::ControlModifier};
 constexpr Press kWheelDown{-1, Qt::ControlModifier};
 
-struct Reader {
-    explicit Reader(const Library& library) : window(library) {
-        main = window.main.get();
-        viewer = main->findChild<display::FrameViewer*>(QStringLiteral("FrameViewer2"));
-        tree = main->findChild<display::ContentsTree*>(QStringLiteral("RzTreeView1"));
-        notes = main->findChild<app::GlyphStatus*>(QStringLiteral("StsNotes"));
-    }
-    bool show(const QString& page) {
-        main->show();
-        if (!QTest::qWaitForWindowActive(main)) return false;
-        viewer->loadFile(page);
-        viewer->setFocus();
-        return true;
-    }
+struct Reader : fixture::PageReader {
+    explicit Reader(const Library& library)
+        : PageReader(library),
+          notes(main->findChild<app::GlyphStatus*>(QStringLiteral("StsNotes"))) {}
+    using PageReader::press;
     void press(const Press& press) const {
         if (press.key <= 0) {
             QWidget* viewport = viewer->activeViewer()->viewport();
@@ -84,18 +68,13 @@ struct Reader {
             QApplication::sendEvent(viewport, &wheel);
             return;
         }
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key(press.key),
-                        Qt::KeyboardModifiers(press.modifiers));
+        PageReader::press(press.key, press.modifiers);
     }
     // The shown size of the text of the page's paragraphs, in pixels.
     int paragraphPixels() const {
         const QTextCursor at = viewer->activeViewer()->document()->find(QStringLiteral("段"));
         return at.charFormat().font().pixelSize();
     }
-    Window window;
-    app::TMain* main;
-    display::FrameViewer* viewer;
-    display::ContentsTree* tree;
     app::GlyphStatus* notes;
 };
 
@@ -130,7 +109,7 @@ private:
 void TestTextSizeWindow::init() {
     m_library = std::make_unique<Library>();
     m_page = m_library->file(QStringLiteral("Web/sized.htm"));
-    QVERIFY(writeFile(m_page, sizedPage()));
+    QVERIFY(fixture::writeFile(m_page, sizedPage()));
 }
 
 void TestTextSizeWindow::steps_data() {
@@ -200,7 +179,7 @@ void TestTextSizeWindow::otherKeysStayAsTheyWere() {
 }
 
 void TestTextSizeWindow::heldForEveryPage() {
-    QVERIFY(writeFile(m_library->file(QStringLiteral("Web/基础篇.htm")), sizedPage()));
+    QVERIFY(fixture::writeFile(m_library->file(QStringLiteral("Web/基础篇.htm")), sizedPage()));
     Reader r(*m_library);
     QVERIFY(r.show(m_page));
     const QFont treeFont = r.tree->font();
@@ -209,10 +188,7 @@ void TestTextSizeWindow::heldForEveryPage() {
     r.press(kLarger);
     r.press(kLarger);
     QCOMPARE(r.viewer->textSize(), 150);
-    int section = -1;
-    for (int n = 0; n < r.main->contentsModel()->nodeCount(); ++n)
-        if (r.main->contentsModel()->node(n).text.contains(library::names::kSectionBasics))
-            section = n;
+    const int section = r.basicsNode();
     QVERIFY(section >= 0);
     r.tree->setCurrentNode(section);
     QVERIFY(r.viewer->currentFile().endsWith(QStringLiteral("基础篇.htm")));
