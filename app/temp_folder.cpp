@@ -72,27 +72,11 @@ void removeAtExit(const QString& folder) {
 
 QString systemReason() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
-// A descriptor closed when it goes, unless it is handed on.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
-
 // Opens path, a real directory of userId, gives it mode 0700 and returns
 // the descriptor that was checked, or throws. Everything is checked and
 // changed through that descriptor, so that what is checked is what is held
 // even if the name is swapped meanwhile.
-int openPrivate(const QString& path, uint userId) {
+library::FileDescriptor openPrivate(const QString& path, uint userId) {
     const QByteArray encoded = QFile::encodeName(path);
 
     struct stat linkInfo {};
@@ -103,7 +87,8 @@ int openPrivate(const QString& path, uint userId) {
     if (!S_ISDIR(linkInfo.st_mode))
         fail(QStringLiteral("The temporary folder %1 is not a folder"), path);
 
-    Descriptor dir(::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    library::FileDescriptor dir(
+        ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (dir.get() < 0)
         fail(QStringLiteral("Cannot open the temporary folder %1: ") + systemReason(), path);
     struct stat info {};
@@ -116,12 +101,12 @@ int openPrivate(const QString& path, uint userId) {
     if ((info.st_mode & 07777) != 0700 && ::fchmod(dir.get(), 0700) != 0)
         fail(QStringLiteral("Cannot make the temporary folder %1 private: ") + systemReason(),
              path);
-    return dir.release();
+    return dir;
 }
 
 // Makes path a real directory of userId with mode 0700 and returns it open,
 // or throws.
-int makePrivate(const QString& path, uint userId) {
+library::FileDescriptor makePrivate(const QString& path, uint userId) {
     const QByteArray encoded = QFile::encodeName(path);
     if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST)
         fail(QStringLiteral("Cannot create the temporary folder %1: ") + systemReason(), path);
@@ -130,39 +115,12 @@ int makePrivate(const QString& path, uint userId) {
 
 }  // namespace
 
-TempFolder::TempFolder(QString path, int descriptor, QString baseFolder, uint userId)
+TempFolder::TempFolder(QString path, library::FileDescriptor folder, QString baseFolder,
+                       uint userId)
     : m_path(std::move(path)),
-      m_descriptor(descriptor),
+      m_folder(std::move(folder)),
       m_base(std::move(baseFolder)),
       m_userId(userId) {}
-
-TempFolder::~TempFolder() {
-    if (m_descriptor >= 0) ::close(m_descriptor);
-}
-
-TempFolder::TempFolder(TempFolder&& other) noexcept
-    : m_path(std::move(other.m_path)),
-      m_descriptor(std::exchange(other.m_descriptor, -1)),
-      m_base(std::move(other.m_base)),
-      m_userId(other.m_userId),
-      m_warn(std::move(other.m_warn)),
-      m_beforeWrite(std::move(other.m_beforeWrite)) {
-    other.m_path.clear();
-}
-
-TempFolder& TempFolder::operator=(TempFolder&& other) noexcept {
-    if (this != &other) {
-        if (m_descriptor >= 0) ::close(m_descriptor);
-        m_path = std::move(other.m_path);
-        m_descriptor = std::exchange(other.m_descriptor, -1);
-        m_base = std::move(other.m_base);
-        m_userId = other.m_userId;
-        m_warn = std::move(other.m_warn);
-        m_beforeWrite = std::move(other.m_beforeWrite);
-        other.m_path.clear();
-    }
-    return *this;
-}
 
 TempFolder TempFolder::forCurrentUser(const Warning& warn) {
     const QString base = baseFolder();
@@ -180,8 +138,8 @@ TempFolder TempFolder::forCurrentUser(const Warning& warn) {
 
 TempFolder TempFolder::in(const QString& baseFolder, uint userId) {
     const QString path = withSlash(baseFolder) + folderName(userId);
-    const int descriptor = makePrivate(path, userId);
-    return TempFolder(path + QLatin1Char('/'), descriptor, withoutSlash(baseFolder), userId);
+    return TempFolder(path + QLatin1Char('/'), makePrivate(path, userId), withoutSlash(baseFolder),
+                      userId);
 }
 
 TempFolder TempFolder::fresh(const QString& baseFolder, uint userId) {
@@ -193,14 +151,13 @@ TempFolder TempFolder::fresh(const QString& baseFolder, uint userId) {
     const QString path = QFile::decodeName(name);
     removeAtExit(path);
     // mkdtemp's 0700 passes through the umask.
-    const int descriptor = makePrivate(path, userId);
-    return TempFolder(path + QLatin1Char('/'), descriptor, withoutSlash(baseFolder), userId);
+    return TempFolder(path + QLatin1Char('/'), makePrivate(path, userId), withoutSlash(baseFolder),
+                      userId);
 }
 
 TempFolder TempFolder::at(const QString& folder, uint userId) {
     const QString path = withoutSlash(folder);
-    const int descriptor = openPrivate(path, userId);
-    return TempFolder(withSlash(path), descriptor, QFileInfo(path).path(), userId);
+    return TempFolder(withSlash(path), openPrivate(path, userId), QFileInfo(path).path(), userId);
 }
 
 QString TempFolder::create() { return in(baseFolder(), currentUserId()).path(); }
@@ -220,35 +177,32 @@ void TempFolder::checkStillPrivate() {
     // and says so.
     if (::lstat(QFile::encodeName(path).constData(), &named) != 0 && errno == ENOENT) return;
     struct stat held {};
-    if (::fstat(m_descriptor, &held) == 0 && named.st_dev == held.st_dev &&
+    if (::fstat(m_folder.get(), &held) == 0 && named.st_dev == held.st_dev &&
         named.st_ino == held.st_ino)
         return;
     // Something else stands at the name now: ours again only if it passes
     // every check, and then it is the one held.
-    const int descriptor = openPrivate(path, m_userId);
-    ::close(m_descriptor);
-    m_descriptor = descriptor;
+    m_folder = openPrivate(path, m_userId);
 }
 
 void TempFolder::writePage(QByteArrayView page) {
-    if (m_descriptor >= 0) {
+    if (m_folder.isOpen()) {
         try {
             checkStillPrivate();
         } catch (const library::Error& refusal) {
             // Taken over while the reader ran: as at start-up, the refusal is
             // reported and the run goes on in a fresh folder of its own.
             if (m_warn) m_warn(refusal.text());
-            Warning warn = std::move(m_warn);
-            std::function<void()> beforeWrite = std::move(m_beforeWrite);
-            *this = fresh(m_base, m_userId);
-            m_warn = std::move(warn);
-            m_beforeWrite = std::move(beforeWrite);
+            TempFolder replacement = fresh(m_base, m_userId);
+            replacement.m_warn = std::move(m_warn);
+            replacement.m_beforeWrite = std::move(m_beforeWrite);
+            *this = std::move(replacement);
         }
     }
     if (m_beforeWrite) m_beforeWrite();
     const QString file = topicPageFile();
-    if (m_descriptor < 0 ||
-        !library::FileBytes::replace(m_descriptor, QByteArrayLiteral("Temp.dll"), page))
+    if (!m_folder.isOpen() ||
+        !library::FileBytes::replace(m_folder.get(), QByteArrayLiteral("Temp.dll"), page))
         throw library::Error(QStringLiteral("Cannot create file %1").arg(file));
 }
 

@@ -4,6 +4,8 @@
 #include <QString>
 #include <functional>
 
+#include "library/file_descriptor.h"
+
 namespace app {
 
 // The temp folder: a private folder of the current user, where the topic
@@ -20,11 +22,6 @@ public:
 
     // No folder: every page write fails.
     TempFolder() = default;
-    ~TempFolder();
-    TempFolder(TempFolder&& other) noexcept;
-    TempFolder& operator=(TempFolder&& other) noexcept;
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
 
     // "quillmere-<uid>" under the user's runtime folder, or under the
     // system's temporary folder when there is none usable. When that one is
@@ -73,7 +70,7 @@ public:
     static uint currentUserId();
 
 private:
-    TempFolder(QString path, int descriptor, QString baseFolder, uint userId);
+    TempFolder(QString path, library::FileDescriptor folder, QString baseFolder, uint userId);
 
     // Whether the name still leads to the folder held, or to one of ours
     // made again (which is then held instead); throws when it leads to
@@ -81,7 +78,7 @@ private:
     void checkStillPrivate();
 
     QString m_path;
-    int m_descriptor = -1;
+    library::FileDescriptor m_folder;
     QString m_base;  // where a fresh folder goes
     uint m_userId = 0;
     Warning m_warn;
