@@ -27,6 +27,11 @@ inline QString run(const QString& program, const QStringList& arguments) {
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// A word no other test run prints: runs side by side share the queue's folder.
+inline QString ownWord(const QString& base) {
+    return base + QString::number(QCoreApplication::applicationPid());
+}
+
 inline bool succeeds(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);
@@ -36,17 +41,18 @@ inline bool succeeds(const QString& program, const QStringList& arguments) {
 
 // A PDF queue of the test's own, made as the test command makes its queue,
 // and removed with its jobs when the test ends. Not made when the print
-// system does not let this user add queues.
+// system does not let this user add queues. Its name ends in the process's
+// id: test runs side by side on one machine share its print system.
 class OwnQueue {
 public:
-    explicit OwnQueue(const QString& name) : m_name(name) {
+    explicit OwnQueue(const QString& base) : m_name(ownWord(base + QLatin1Char('_'))) {
         m_made =
             succeeds(QStringLiteral("lpadmin"),
-                     {QStringLiteral("-p"), name, QStringLiteral("-v"),
+                     {QStringLiteral("-p"), m_name, QStringLiteral("-v"),
                       QStringLiteral("cups-pdf:/"), QStringLiteral("-m"),
                       QStringLiteral("lsb/usr/cups-pdf/CUPS-PDF_opt.ppd"), QStringLiteral("-o"),
                       QStringLiteral("printer-is-shared=false"), QStringLiteral("-E")}) &&
-            QPrinterInfo::printerInfo(name).printerName() == name;
+            QPrinterInfo::printerInfo(m_name).printerName() == m_name;
     }
     ~OwnQueue() { remove(); }
     OwnQueue(const OwnQueue&) = delete;

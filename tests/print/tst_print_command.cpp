@@ -219,7 +219,8 @@ void TestPrintCommand::printsToTheQueue() {
 
 void TestPrintCommand::bottomMarginBelongsToThePageBody() {
     Printing p;
-    p.showPage(fixture::longPage(160, QStringLiteral("Margin")));
+    const QString word = fixture::ownWord(QStringLiteral("Margin"));
+    p.showPage(fixture::longPage(160, word));
     p.printer().setPageOrientation(QPageLayout::Portrait);
     DialogAnswer dialog;
     QRectF printable;  // points on the sheet
@@ -230,7 +231,7 @@ void TestPrintCommand::bottomMarginBelongsToThePageBody() {
     const QDateTime since = QDateTime::currentDateTime();
     p.click("TeThemeSpeedButton26");
     QCOMPARE(p.messages.texts(), QStringList());
-    const QString pdf = fixture::waitForJobOutput(since, QStringLiteral("Margin paragraph 160"));
+    const QString pdf = fixture::waitForJobOutput(since, word + QStringLiteral(" paragraph 160"));
     QVERIFY2(!pdf.isEmpty(), "the queue wrote no PDF");
     // Drawn at 72 dots per inch, a row is a point of the sheet.
     const QList<QImage> pages = fixture::pdfPages(pdf, 72);
@@ -268,7 +269,8 @@ void TestPrintCommand::widePagesPrintWhole() {
     QFETCH(int, rows);
     QFETCH(bool, landscape);
     // A word of this run's own: other jobs may land in the queue's folder.
-    const QString marker = QStringLiteral("Rightmost%1x%2").arg(tableWidth).arg(rows);
+    const QString marker =
+        fixture::ownWord(QStringLiteral("Rightmost%1x%2x").arg(tableWidth).arg(rows));
     Printing p;
     p.showPage(fixture::markedTable(tableWidth, rows, marker));
     p.printer().setPageOrientation(QPageLayout::Portrait);

@@ -20,7 +20,7 @@ const QString kOwnQueue = QStringLiteral("QuillmereRefusal");
 // Prints a page of its own to the queue through the window's print command.
 struct QueuePrinting {
     explicit QueuePrinting(const QString& queue) {
-        p.showPage(fixture::longPage(3, QStringLiteral("Refusal")));
+        p.showPage(fixture::longPage(3, word));
         dialog.answer = [queue](QPrinter& printer) {
             return fixture::printToQueue(printer, 0, 0, queue);
         };
@@ -31,6 +31,7 @@ struct QueuePrinting {
         for (const auto& m : p.messages.messages) out << m.icon;
         return out;
     }
+    const QString word = fixture::ownWord(QStringLiteral("Refusal"));
     fixture::Printing p;
     fixture::DialogAnswer dialog;
 };
@@ -118,12 +119,12 @@ void TestQueueRefusal::refusingQueueGetsNoJob() {
     QFETCH(QString, reason);
     QFETCH(QString, told);
     QVERIFY(m_queue->set(QStringLiteral("cupsreject"), reason));
-    QueuePrinting printing(kOwnQueue);
+    QueuePrinting printing(m_queue->name());
     printing.print();
     QCOMPARE(printing.dialog.asked, 1);
-    QCOMPARE(
-        printing.p.messages.texts(),
-        QStringList{QStringLiteral("Printer %1 is not accepting jobs: ").arg(kOwnQueue) + told});
+    QCOMPARE(printing.p.messages.texts(),
+             QStringList{QStringLiteral("Printer %1 is not accepting jobs: ").arg(m_queue->name()) +
+                         told});
     QCOMPARE(printing.icons(), QList{QMessageBox::Critical});
     QCOMPARE(printing.p.orientation(), QPageLayout::Portrait);
     // Nothing was sent, and nothing is reported later.
@@ -134,13 +135,13 @@ void TestQueueRefusal::refusingQueueGetsNoJob() {
 
 void TestQueueRefusal::stoppedQueueKeepsTheJobAndSaysItWaits() {
     QVERIFY(m_queue->set(QStringLiteral("cupsdisable"), QStringLiteral("Paper jam")));
-    QueuePrinting printing(kOwnQueue);
+    QueuePrinting printing(m_queue->name());
     printing.print();
     // The command has returned before the queue is asked about the job: the
     // window is the reader's again at once.
     QCOMPARE(printing.p.messages.texts(), QStringList());
     const QString waits =
-        QStringLiteral("The job waits: printer %1 is stopped: Paper jam").arg(kOwnQueue);
+        QStringLiteral("The job waits: printer %1 is stopped: Paper jam").arg(m_queue->name());
     QTRY_COMPARE_WITH_TIMEOUT(printing.p.messages.texts(), QStringList{waits}, 10000);
     // A plain message, not an error: the job is not lost.
     QCOMPARE(printing.icons(), QList{QMessageBox::NoIcon});
@@ -148,16 +149,16 @@ void TestQueueRefusal::stoppedQueueKeepsTheJobAndSaysItWaits() {
     QCOMPARE(waiting.size(), 1);
     // Still followed by its id: when it is dropped, the reader hears of it.
     QVERIFY(fixture::succeeds(QStringLiteral("cancel"),
-                              {QStringLiteral("%1-%2").arg(kOwnQueue).arg(waiting.first())}));
+                              {QStringLiteral("%1-%2").arg(m_queue->name()).arg(waiting.first())}));
     QTRY_COMPARE_WITH_TIMEOUT(printing.p.messages.messages.size(), 2, 10000);
     QVERIFY2(printing.p.messages.texts().last().startsWith(
-                 QStringLiteral("The job on printer %1 was cancelled").arg(kOwnQueue)),
+                 QStringLiteral("The job on printer %1 was cancelled").arg(m_queue->name())),
              qPrintable(printing.p.messages.texts().last()));
     QCOMPARE(printing.icons().last(), QMessageBox::Critical);
 }
 
 void TestQueueRefusal::queueThatRefusesWhileTheJobIsSent() {
-    QueuePrinting printing(kOwnQueue);
+    QueuePrinting printing(m_queue->name());
     // The queue takes jobs when asked, and refuses them by the time the job
     // reaches it.
     print::setPageEvent(*printing.p.shown->activeViewer(), [this](QObject*, int page, bool&) {
@@ -166,7 +167,8 @@ void TestQueueRefusal::queueThatRefusesWhileTheJobIsSent() {
     printing.print();
     QTRY_COMPARE_WITH_TIMEOUT(
         printing.p.messages.texts(),
-        QStringList{QStringLiteral("Printer %1 did not take the job: Closed.").arg(kOwnQueue)},
+        QStringList{
+            QStringLiteral("Printer %1 did not take the job: Closed.").arg(m_queue->name())},
         10000);
     QCOMPARE(printing.icons(), QList{QMessageBox::Critical});
     QCOMPARE(m_queue->jobs(), QList<int>());
@@ -176,7 +178,8 @@ void TestQueueRefusal::printedJobIsNotReported() {
     QueuePrinting printing(fixture::kQueue);
     const QDateTime since = QDateTime::currentDateTime();
     printing.print();
-    const QString pdf = fixture::waitForJobOutput(since, QStringLiteral("Refusal paragraph 3"));
+    const QString pdf =
+        fixture::waitForJobOutput(since, printing.word + QStringLiteral(" paragraph 3"));
     QVERIFY(!pdf.isEmpty());
     QFile::remove(pdf);
     // Looked at after it was printed, the job is not reported.
