@@ -1,34 +1,15 @@
 // The style sheets read once per run and again only when their file changes.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <functional>
 
 #include "display/style_sheet_cache.h"
+#include "tests/file_fixture.h"
 
-namespace {
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
-
-// Gives the file a modification time of its own, as a later save would.
-void touch(const QString& path, qint64 seconds) {
-    struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
-    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
-}
-
-using Change = std::function<void(const QString& path, const QString& folder)>;
-
-}  // namespace
-
-Q_DECLARE_METATYPE(Change)
+using file_fixture::Change;
+using file_fixture::touch;
+using file_fixture::writeFile;
 
 class TestStyleSheetCache : public QObject {
     Q_OBJECT

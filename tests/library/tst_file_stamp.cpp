@@ -1,38 +1,20 @@
 // The one answer to "has this file changed since": the table session, the
 // style sheets and the searches' kept table text all ask it.
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <functional>
 
 #include "library/file_stamp.h"
+#include "tests/file_fixture.h"
 
+using file_fixture::Change;
+using file_fixture::touch;
+using file_fixture::writeFile;
 using library::FileStamp;
-using Change = std::function<void(const QString& path, const QString& folder)>;
-
-Q_DECLARE_METATYPE(Change)
-
-namespace {
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
-
-// Sets the file's modification time (whole seconds) and so hides a rewrite
-// from a check of size and time alone.
-void touch(const QString& path, qint64 seconds) {
-    const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
-    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
-}
-
-}  // namespace
 
 class TestFileStamp : public QObject {
     Q_OBJECT
