@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
     const QString word = QStringLiteral("sort");
 
     QList<double> ours;
+    QList<double> matching;
     QList<double> reference;
     qsizetype found = 0;
     qsizetype referenceFound = 0;
@@ -82,6 +83,12 @@ int main(int argc, char** argv) {
         ours << ms(timer);
         found = matches.size();
         viewer.showFindMarks({}, -1);
+
+        timer.start();
+        const qsizetype again =
+            display::PageFinder::findAll(*document, word, Qt::CaseInsensitive).size();
+        matching << ms(timer);
+        if (again != found) return 2;
 
         timer.start();
         QList<QTextCursor> cursors;
@@ -125,9 +132,11 @@ int main(int argc, char** argv) {
                 static_cast<long long>(document->characterCount()), qPrintable(word));
     std::printf("find bar, all matches found and marked: %8.2f ms (%lld hits)\n", ourMs,
                 static_cast<long long>(found));
+    std::printf("  of which finding the matches:         %8.2f ms\n", median(matching));
     std::printf("QTextDocument::find loop (reference):   %8.2f ms (%lld hits)\n", referenceMs,
                 static_cast<long long>(referenceFound));
     std::printf("ratio (find bar / reference):           %8.2f\n", ourMs / referenceMs);
+    std::printf("ratio (finding alone / reference):      %8.2f\n", median(matching) / referenceMs);
     std::printf("step to a match and repaint:            %8.2f ms (one frame: 16 ms, ratio %.2f)\n",
                 median(steps), median(steps) / 16.0);
     std::printf("text size 200 %% (or back):              %8.2f ms\n", median(sizes));
