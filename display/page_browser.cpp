@@ -6,12 +6,14 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QWheelEvent>
 #include <algorithm>
 #include <climits>
@@ -155,6 +157,17 @@ void PageBrowser::changeEvent(QEvent* event) {
 void PageBrowser::resizeEvent(QResizeEvent* event) {
     QTextBrowser::resizeEvent(event);
     updateMarkSelections();
+}
+
+QMimeData* PageBrowser::createMimeDataFromSelection() const {
+    QMimeData* data = QTextBrowser::createMimeDataFromSelection();
+    if (!data || m_textSize == TextSize::kBookSize || !data->hasHtml()) return data;
+    // Pasted elsewhere, the text has the book's sizes, not the screen's. The
+    // view's data is made when first read; it is read here so that it does
+    // not replace what is set.
+    data->html();
+    data->setHtml(TextSize::bookSizeHtml(QTextDocumentFragment(textCursor()), font()));
+    return data;
 }
 
 void PageBrowser::setTextSize(int percent) {

@@ -72,6 +72,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const override;
 
 Q_SIGNALS:
     // Ctrl and the wheel asked for a larger (> 0) or smaller text, in steps.

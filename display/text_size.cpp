@@ -3,6 +3,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <algorithm>
 
@@ -58,6 +59,26 @@ bool scaleBlockFormat(QTextBlockFormat& format, double factor) {
     return true;
 }
 
+// Every size the document's pieces of text and blocks set of their own,
+// at `factor` times the book's, through `cursor` (inside an edit).
+void scaleFormats(QTextDocument& document, QTextCursor& cursor, double factor) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat blockFormat = block.blockFormat();
+        if (scaleBlockFormat(blockFormat, factor)) {
+            cursor.setPosition(block.position());
+            cursor.setBlockFormat(blockFormat);
+        }
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            QTextCharFormat format = fragment.charFormat();
+            if (!scaleCharFormat(format, factor)) continue;
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.setCharFormat(format);
+        }
+    }
+}
+
 }  // namespace
 
 int TextSize::step(int percent, int steps) {
@@ -98,21 +119,7 @@ void TextSize::apply(QTextDocument& document, const QFont& bookFont, int percent
     document.setUndoRedoEnabled(false);
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        QTextBlockFormat blockFormat = block.blockFormat();
-        if (scaleBlockFormat(blockFormat, factor)) {
-            cursor.setPosition(block.position());
-            cursor.setBlockFormat(blockFormat);
-        }
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            QTextCharFormat format = fragment.charFormat();
-            if (!scaleCharFormat(format, factor)) continue;
-            cursor.setPosition(fragment.position());
-            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
-            cursor.setCharFormat(format);
-        }
-    }
+    scaleFormats(document, cursor, factor);
     QTextFrameFormat root = document.rootFrame()->frameFormat();
     root.setProperty(kPercent, percent);
     // The book's default size, kept as a size: the face is the document's.
@@ -123,6 +130,18 @@ void TextSize::apply(QTextDocument& document, const QFont& bookFont, int percent
     document.rootFrame()->setFrameFormat(root);
     cursor.endEditBlock();
     document.setUndoRedoEnabled(undo);
+}
+
+QString TextSize::bookSizeHtml(const QTextDocumentFragment& piece, const QFont& bookFont) {
+    QTextDocument copy;
+    copy.setDefaultFont(bookFont);
+    QTextCursor cursor(&copy);
+    cursor.insertFragment(piece);
+    // The piece brings the book's sizes beside its scaled ones.
+    cursor.beginEditBlock();
+    scaleFormats(copy, cursor, 1.0);
+    cursor.endEditBlock();
+    return copy.toHtml();
 }
 
 void TextSize::toBookSize(QTextDocument& document) {

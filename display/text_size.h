@@ -3,6 +3,7 @@
 #include <QFont>
 
 class QTextDocument;
+class QTextDocumentFragment;
 
 namespace display {
 
@@ -28,6 +29,9 @@ public:
     static void apply(QTextDocument& document, const QFont& bookFont, int percent);
     // Puts a scaled document, or a copy of one, back at the book's size.
     static void toBookSize(QTextDocument& document);
+    // A piece of a scaled document as it reads at the book's size: what the
+    // clipboard gets, so that pasted text is not the screen's size.
+    static QString bookSizeHtml(const QTextDocumentFragment& piece, const QFont& bookFont);
     // The percent the document is shown at.
     static int of(const QTextDocument& document);
 };

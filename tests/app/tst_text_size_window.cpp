@@ -3,7 +3,9 @@
 // the size held for every page opened, and paper at the book's size.
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
+#include <QMimeData>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QWheelEvent>
@@ -100,6 +102,7 @@ private Q_SLOTS:
     void otherKeysStayAsTheyWere();
     void heldForEveryPage();
     void paperAtTheBooksSize();
+    void copiedAtTheBooksSize();
 
 private:
     std::unique_ptr<Library> m_library;
@@ -214,6 +217,26 @@ void TestTextSizeWindow::paperAtTheBooksSize() {
     QVERIFY(asShown->pageCount() > bookCopy->pageCount());
     QCOMPARE(pagesOf(document), bookPages);
     QCOMPARE(r.viewer->textSize(), 250);
+}
+
+void TestTextSizeWindow::copiedAtTheBooksSize() {
+    MessageCapture messages;
+    Reader r(*m_library);
+    QVERIFY(r.show(m_page));
+    for (int i = 0; i < 5; ++i) r.press(kLarger);
+    QCOMPARE(r.viewer->textSize(), 200);
+    QCOMPARE(r.paragraphPixels(), 32);
+    r.press(Qt::Key_A, Qt::ControlModifier);
+    r.press(Qt::Key_C, Qt::ControlModifier);
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    QCOMPARE(copied->text(), r.viewer->plainText());
+    QTextDocument pasted;
+    pasted.setHtml(copied->html());
+    QCOMPARE(pasted.find(QStringLiteral("段")).charFormat().font().pixelSize(), 16);
+    QCOMPARE(pasted.find(QStringLiteral("small print")).charFormat().font().pointSizeF(), 8.0);
+    // The screen keeps its size.
+    QCOMPARE(r.paragraphPixels(), 32);
+    QVERIFY(messages.messages.isEmpty());
 }
 
 QTEST_MAIN(TestTextSizeWindow)
