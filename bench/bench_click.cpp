@@ -5,18 +5,17 @@
 //   bench_click [topics ...]                       (default 20000 100000)
 
 #include <QApplication>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScrollBar>
-#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <algorithm>
 #include <cstdio>
 
 #include "app/tmain.h"
+#include "bench/bare_page.h"
 #include "bench/generated_book.h"
 #include "bench/median.h"
 #include "display/contents_tree.h"
@@ -27,19 +26,6 @@ namespace {
 
 constexpr int kClicks = 1000;
 
-void copyTree(const QString& from, const QString& to) {
-    QDir().mkpath(to);
-    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString source = it.next();
-        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(source);
-        if (it.fileInfo().isDir())
-            QDir().mkpath(target);
-        else if (!it.fileInfo().isExecutable())
-            QFile::copy(source, target);
-    }
-}
-
 struct Figures {
     double reader = 0;
     double bare = 0;
@@ -47,42 +33,6 @@ struct Figures {
     double loaded = 0;
     double bareLoaded = 0;
 };
-
-// Paints whatever waits to be painted, as the event loop does next.
-void paintPending() { QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest); }
-
-// What a bare program does to show a page file: read it, take in the style
-// sheet its link names (read as a file) and set the text.
-void showBare(QTextBrowser& bare, const QString& page, const QString& root) {
-    QFile file(page);
-    if (!file.open(QIODevice::ReadOnly)) std::exit(1);
-    QStringDecoder decoder("GB18030");
-    QString html = decoder(file.readAll());
-    // The reader's page links the sheet by an absolute path; the book spells
-    // the folder "web", the disk "Web".
-    const qsizetype href = html.indexOf(QLatin1String("href=\""));
-    const qsizetype end = href < 0 ? -1 : html.indexOf(u'"', href + 6);
-    bool inlined = false;
-    if (end > href && href >= 0) {
-        const QString link = html.mid(href + 6, end - href - 6);
-        QFile sheet(link.startsWith(root)
-                        ? root + QStringLiteral("/Web") + link.mid(root.size() + 4)
-                        : link);
-        if (sheet.open(QIODevice::ReadOnly)) {
-            const qsizetype tagStart = html.lastIndexOf(u'<', href);
-            const qsizetype tagEnd = html.indexOf(u'>', end);
-            html.replace(
-                tagStart, tagEnd + 1 - tagStart,
-                QStringLiteral("<style>") + decoder(sheet.readAll()) + QStringLiteral("</style>"));
-            inlined = true;
-        }
-    }
-    if (!inlined) {
-        std::fprintf(stderr, "the bare browser found no style sheet in %s\n", qPrintable(page));
-        std::exit(1);
-    }
-    bare.setHtml(html);
-}
 
 Figures measure(const QString& root, int topics) {
     const QList<bench::Topic> book = bench::bookTopics(topics);
@@ -124,16 +74,16 @@ Figures measure(const QString& root, int topics) {
         timer.start();
         tree->setCurrentNode(nodes[i]);
         readerLoaded.append(timer.nsecsElapsed() / 1e6);
-        paintPending();
+        bench::paintPending();
         reader.append(timer.nsecsElapsed() / 1e6);
         if (i == 0) figures.first = reader.last();
 
         QFile::remove(kept);
         QFile::copy(pageFile, kept);
         timer.start();
-        showBare(bare, kept, root);
+        bench::showBare(bare, kept, root);
         plainLoaded.append(timer.nsecsElapsed() / 1e6);
-        paintPending();
+        bench::paintPending();
         plain.append(timer.nsecsElapsed() / 1e6);
     }
     figures.reader = median(reader);
@@ -163,7 +113,7 @@ int main(int argc, char** argv) {
                 "first click (cold)", "of which before the paint");
     for (const int topics : sizes) {
         QTemporaryDir root;
-        copyTree(QStringLiteral(QM_SAMPLE_LIBRARY), root.path());
+        bench::copyTree(QStringLiteral(QM_SAMPLE_LIBRARY), root.path());
         if (QProcess::execute(QCoreApplication::applicationFilePath(),
                               {QStringLiteral("--write"), root.path(), QString::number(topics)}) !=
             0)

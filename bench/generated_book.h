@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QList>
 #include <QString>
@@ -63,6 +64,36 @@ inline QByteArray topicPage(int topic) {
     return page + "</body></html>";
 }
 
+// One long chapter, some thirty screens in the reader's window: sections of
+// headings, paragraphs of the classes the sheet styles, lists, a table and
+// preformatted text, as a reference book's largest topic holds them.
+inline QByteArray chapterPage(int topic) {
+    QByteArray page =
+        "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
+        "<title>" +
+        topicTitle(topic) +
+        "</title><link rel=\"stylesheet\" href=\"web/styles/article.css\"></head><body>"
+        "<p class=\"crumb\">" +
+        chapterText(topic / kTopicsPerChapter) + "</p><h1>" + topicTitle(topic) + "</h1>";
+    for (int section = 0; section < 24; ++section) {
+        const QByteArray n = QByteArray::number(section + 1);
+        page += "<h2 id=\"s" + n + "\">" + n + ". " + bookText(40, section) + "</h2>";
+        for (int p = 0; p < 3; ++p)
+            page += "<p class=\"c" + QByteArray::number((section * 7 + p) % 400) + "\">" +
+                    bookText(360, section * 3 + p) + " <b>" + bookText(16, p) +
+                    "</b> <a href=\"#s" + n + "\">" + n + "</a></p>";
+        page += "<ul>";
+        for (int item = 0; item < 3; ++item) page += "<li>" + bookText(60, item) + "</li>";
+        page += "</ul><table border=\"1\" cellpadding=\"3\"><tr><th>" + bookText(12, 1) +
+                "</th><th>" + bookText(12, 2) + "</th></tr>";
+        for (int row = 0; row < 2; ++row)
+            page +=
+                "<tr><td>" + bookText(20, row) + "</td><td>" + bookText(50, row + 1) + "</td></tr>";
+        page += "</table><pre>for (int i = 0; i &lt; n; ++i)\n    sum += a[i];</pre>";
+    }
+    return page + "</body></html>";
+}
+
 // About 27 KB of rules, most of them for classes a page may use.
 inline QByteArray styleSheet() {
     QByteArray css =
@@ -77,9 +108,14 @@ inline QByteArray styleSheet() {
     return css;
 }
 
+// The text the content search finds in the long chapter only.
+constexpr const char* kChapterWords = "long chapter";
+
 // Writes the contents file, the content table (encrypted with `password`)
 // and the style sheet into the program folder `root`. Returns the topics.
-inline QList<Topic> writeBook(const QString& root, int topics, const QByteArray& password) {
+// The topic `longChapter`, when one is given, holds chapterPage().
+inline QList<Topic> writeBook(const QString& root, int topics, const QByteArray& password,
+                              int longChapter = -1) {
     const QString database =
         root + QLatin1Char('/') + QString::fromUtf8("\xE5\x85\x89\xE7\x9B\x98SJK");  // 光盘SJK
     QDir().mkpath(database);
@@ -105,7 +141,9 @@ inline QList<Topic> writeBook(const QString& root, int topics, const QByteArray&
         rows.append({topicTitle(topic),
                      "Part " + QByteArray::number(chapter / kChaptersPerPart) + "\\" +
                          chapterText(chapter) + "\\" + topicTitle(topic) + ".htm",
-                     topicPage(topic), bookText(3000, topic)});
+                     topic == longChapter ? chapterPage(topic) : topicPage(topic),
+                     topic == longChapter ? bookText(3000, topic) + ' ' + kChapterWords
+                                          : bookText(3000, topic)});
     }
     const QList<library::ParadoxFieldSpec> fields{{"Title", library::ParadoxType::Alpha, 255},
                                                   {"filepath", library::ParadoxType::Alpha, 255},
@@ -140,6 +178,20 @@ inline QList<Topic> bookTopics(int topics) {
         out.append({topicTitle(topic), chapterText(chapter), node++});
     }
     return out;
+}
+
+// A copy of a built library, without the programs beside it.
+inline void copyTree(const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(source);
+        if (it.fileInfo().isDir())
+            QDir().mkpath(target);
+        else if (!it.fileInfo().isExecutable())
+            QFile::copy(source, target);
+    }
 }
 
 // Resident and peak resident memory of this process, in KiB.
