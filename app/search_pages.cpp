@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 
 #include "app/asset_paths.h"
@@ -150,7 +151,8 @@ QList<int> SearchPages::changedRows(const QItemSelection& selected,
     return rows;
 }
 
-void SearchPages::showResults(const SearchPage& page, search::ResultList results) {
+void SearchPages::showResults(Kind kind, search::ResultList results) {
+    const SearchPage& page = m_pages[kind];
     if (results.isEmpty()) {
         // Caption and focus stay as they were.
         m_widgets.viewer->loadFile(m_paths.path(names::kErrorNoticePage));
@@ -159,9 +161,20 @@ void SearchPages::showResults(const SearchPage& page, search::ResultList results
     page.results->setResults(std::move(results));
     page.list->setFocus();
     const QModelIndex first = page.results->index(0, 0);
-    // Selecting the first row opens it through the list's selection handler.
-    page.list->setCurrentIndex(first);
-    page.list->scrollTo(first);
+    // Selecting the first row opens it through the list's selection handler,
+    // but only once the list is on screen: the reader sees the results as
+    // soon as the search has them, and the first row's page, which takes
+    // longer to read and lay out, a frame later.
+    QList<int> rows;
+    {
+        m_heldOpens.emplace();
+        const auto release = qScopeGuard([this] { m_heldOpens.reset(); });
+        page.list->setCurrentIndex(first);
+        page.list->scrollTo(first);
+        rows = *m_heldOpens;
+    }
+    page.list->repaint();
+    for (const int row : rows) openRow(kind, row);
 }
 
 void SearchPages::search(Kind kind) {
@@ -170,11 +183,15 @@ void SearchPages::search(Kind kind) {
     page.results->clear();
     if (page.edit->text().isEmpty()) return;
     const auto text = typedBytes(page.edit);
-    showResults(page, text ? page.run(*text) : search::ResultList());
+    showResults(kind, text ? page.run(*text) : search::ResultList());
 }
 
 void SearchPages::openRow(Kind kind, int row) {
     build();
+    if (m_heldOpens) {
+        m_heldOpens->append(row);
+        return;
+    }
     const SearchPage& page = m_pages[kind];
     const search::ResultList& results = page.results->results();
     if (row < 0 || row >= results.size()) return;

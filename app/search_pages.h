@@ -4,6 +4,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <optional>
 
 #include "app/search_page.h"
 #include "library/library_paths.h"
@@ -65,7 +66,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void showResults(const SearchPage& page, search::ResultList results);
+    void showResults(Kind kind, search::ResultList results);
 
     Widgets m_widgets;
     library::LibraryPaths m_paths;
@@ -75,6 +76,9 @@ private:
     search::ContentSearch m_contentSearch;
     std::array<SearchPage, 2> m_pages;
     bool m_built = false;
+    // While a search selects its first row: the rows whose open waits until
+    // the list is on screen.
+    std::optional<QList<int>> m_heldOpens;
 };
 
 }  // namespace app

@@ -105,6 +105,20 @@ struct Searcher {
     display::ContentsTree* tree;
 };
 
+// What a list last painted: its row count and whether its first row was selected.
+struct PaintedList : QObject {
+    explicit PaintedList(QTableView* list) : list(list) {
+        list->viewport()->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            shown = {list->model()->rowCount(), list->selectionModel()->isRowSelected(0, {})};
+        return false;
+    }
+    QTableView* list;
+    std::pair<int, bool> shown{-1, false};
+};
+
 const QStringList kSortTitles = {QStringLiteral("第六章 排序"), QStringLiteral("快速排序"),
                                  QStringLiteral("归并排序"), QStringLiteral("堆排序"),
                                  QStringLiteral("排序算法比较")};
@@ -131,6 +145,8 @@ private Q_SLOTS:
     void contentSearchHighlights();
     void highlightReadsTheBoxWhenOpening();
     void rowsHaveAccessibleNames();
+    void resultsOnScreenBeforeThePage_data();
+    void resultsOnScreenBeforeThePage();
     void pagesMadeAfterTheWindow_data();
     void pagesMadeAfterTheWindow();
 };
@@ -527,6 +543,36 @@ void TestSearching::rowsHaveAccessibleNames() {
     QCOMPARE(title->text(QAccessible::Name), kSortTitles[1]);
     QCOMPARE(place->text(QAccessible::Name),
              kSortTitles[1] + QStringLiteral(", 3-高级 实践篇\\第六章 排序\\快速排序"));
+}
+
+void TestSearching::resultsOnScreenBeforeThePage_data() {
+    QTest::addColumn<int>("page");
+    QTest::newRow("title search") << 1;
+    QTest::newRow("content search") << 2;
+}
+
+void TestSearching::resultsOnScreenBeforeThePage() {
+    QFETCH(int, page);
+    Library library;
+    MessageCapture messages;
+    Searcher s(library);
+    QVERIFY(s.show());
+    QTableView* list = page == 1 ? s.titleList : s.contentList;
+    const PaintedList painted(list);
+    // What was on screen when the first row's page began to load: all rows, the first selected.
+    std::optional<std::pair<int, bool>> shownAtLoad;
+    QObject::connect(s.viewer, &display::FrameViewer::progress, [&](int stage, int) {
+        if (stage == display::FrameViewer::LoadStarting && !shownAtLoad)
+            shownAtLoad = painted.shown;
+    });
+    s.search(page, QStringLiteral("排序"));
+    QVERIFY(list->model()->rowCount() > 1);
+    QVERIFY(shownAtLoad);
+    QCOMPARE(*shownAtLoad, std::pair(list->model()->rowCount(), true));
+    // The first row opened then, as it always did.
+    QCOMPARE(s.caption->text(), list->model()->index(0, 0).data().toString());
+    QCOMPARE(s.viewer->currentFile(), s.main->topicPageFile());
+    QVERIFY2(messages.messages.isEmpty(), qPrintable(messages.texts().join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestSearching)
