@@ -18,6 +18,7 @@
 #include "bench/bare_page.h"
 #include "bench/generated_book.h"
 #include "bench/median.h"
+#include "bench/reader_window.h"
 #include "display/contents_tree.h"
 #include "display/frame_viewer.h"
 #include "settings/product_settings.h"
@@ -37,13 +38,8 @@ struct Figures {
 Figures measure(const QString& root, int topics) {
     const QList<bench::Topic> book = bench::bookTopics(topics);
     const QString temp = root + QStringLiteral("/temp/");
-    QDir().mkpath(temp);
-    app::TMain::Environment env{library::LibraryPaths(QFile::encodeName(root)),
-                                [temp] { return temp; }, [] { return 1024; }};
-    app::TMain window(std::move(env));
-    window.resize(1024, 740);
-    window.show();
-    QApplication::processEvents();
+    app::TMain window(bench::readerEnvironment(root));
+    bench::showReader(window);
     auto* tree = window.findChild<display::ContentsTree*>(QStringLiteral("RzTreeView1"));
     auto* viewer = window.findChild<display::FrameViewer*>(QStringLiteral("FrameViewer2"));
     auto* browser = viewer ? viewer->findChild<QTextBrowser*>() : nullptr;
@@ -97,12 +93,7 @@ Figures measure(const QString& root, int topics) {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc > 3 && QByteArray(argv[1]) == "--write") {
-        QCoreApplication app(argc, argv);
-        bench::writeBook(QFile::decodeName(argv[2]), QByteArray(argv[3]).toInt(),
-                         settings::ProductSettings::instance().tablePassword());
-        return 0;
-    }
+    if (const auto written = bench::writeBookIfAsked(argc, argv)) return *written;
     QApplication app(argc, argv);
     QList<int> sizes;
     for (int i = 1; i < argc; ++i) sizes.append(QByteArray(argv[i]).toInt());
@@ -114,10 +105,7 @@ int main(int argc, char** argv) {
     for (const int topics : sizes) {
         QTemporaryDir root;
         bench::copyTree(QStringLiteral(QM_SAMPLE_LIBRARY), root.path());
-        if (QProcess::execute(QCoreApplication::applicationFilePath(),
-                              {QStringLiteral("--write"), root.path(), QString::number(topics)}) !=
-            0)
-            return 1;
+        if (!bench::writeBookInChild(root.path(), topics)) return 1;
         const Figures f = measure(root.path(), topics);
         std::printf("%8d %16.2f %16.2f %8.2f %22.2f %15.2f / %.2f\n", topics, f.reader, f.bare,
                     f.reader / f.bare, f.first, f.loaded, f.bareLoaded);

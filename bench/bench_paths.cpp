@@ -33,10 +33,10 @@
 #include "bench/bare_page.h"
 #include "bench/generated_book.h"
 #include "bench/median.h"
+#include "bench/reader_window.h"
 #include "display/contents_model.h"
 #include "display/contents_tree.h"
 #include "display/frame_viewer.h"
-#include "settings/product_settings.h"
 #include "library/gbk.h"
 #include "library/library_names.h"
 #include "library/query.h"
@@ -44,6 +44,7 @@
 #include "library/table_session.h"
 #include "search/content_search.h"
 #include "search/title_search.h"
+#include "settings/product_settings.h"
 
 namespace {
 
@@ -240,14 +241,8 @@ double searchAlone(const Book& book, const QByteArray& text, bool content) {
 }
 
 void measureBook(Book& book, int runs) {
-    const QString temp = book.root + QStringLiteral("/temp/");
-    QDir().mkpath(temp);
-    app::TMain::Environment env{library::LibraryPaths(QFile::encodeName(book.root)),
-                                [temp] { return temp; }, [] { return 1024; }};
-    app::TMain window(std::move(env));
-    window.resize(1024, 740);
-    window.show();
-    QApplication::processEvents();
+    app::TMain window(bench::readerEnvironment(book.root));
+    bench::showReader(window);
     auto* viewer = window.findChild<display::FrameViewer*>(QStringLiteral("FrameViewer2"));
     auto* tree = window.findChild<display::ContentsTree*>(QStringLiteral("RzTreeView1"));
     auto* caption = window.findChild<QLabel*>(QStringLiteral("Label7"));
@@ -316,12 +311,7 @@ Query query(const QString& text) { return {library::Gbk::toGbk(text), text}; }
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc > 3 && QByteArray(argv[1]) == "--write") {
-        QCoreApplication app(argc, argv);
-        bench::writeBook(QFile::decodeName(argv[2]), QByteArray(argv[3]).toInt(),
-                         settings::ProductSettings::instance().tablePassword(), kLongChapter);
-        return 0;
-    }
+    if (const auto written = bench::writeBookIfAsked(argc, argv, kLongChapter)) return *written;
     QApplication app(argc, argv);
     const int runs = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 21;
     std::printf(
@@ -341,10 +331,7 @@ int main(int argc, char** argv) {
     measureBook(sample, runs);
 
     bench::copyTree(QStringLiteral(QM_SAMPLE_LIBRARY), generatedRoot.path());
-    if (QProcess::execute(QCoreApplication::applicationFilePath(),
-                          {QStringLiteral("--write"), generatedRoot.path(),
-                           QString::number(kGeneratedTopics)}) != 0)
-        return 1;
+    if (!bench::writeBookInChild(generatedRoot.path(), kGeneratedTopics)) return 1;
     Book generated;
     generated.name = QStringLiteral("generated book, %1 topics, %2 KB style sheet")
                          .arg(kGeneratedTopics)

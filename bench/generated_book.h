@@ -7,14 +7,18 @@
 // so lookups meet shared titles as in a real book.
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QList>
+#include <QProcess>
 #include <QString>
+#include <optional>
 
 #include "library/library_names.h"
 #include "library/paradox_writer.h"
+#include "settings/product_settings.h"
 
 namespace bench {
 
@@ -50,14 +54,18 @@ inline QByteArray bookText(qsizetype size, int variant) {
     return text;
 }
 
+// A topic page's head and its first lines: where it is, its title.
+inline QByteArray pageStart(int topic) {
+    return "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
+           "<title>" +
+           topicTitle(topic) +
+           "</title><link rel=\"stylesheet\" href=\"web/styles/article.css\"></head><body>"
+           "<p class=\"crumb\">" +
+           chapterText(topic / kTopicsPerChapter) + "</p><h1>" + topicTitle(topic) + "</h1>";
+}
+
 inline QByteArray topicPage(int topic) {
-    QByteArray page =
-        "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
-        "<title>" +
-        topicTitle(topic) +
-        "</title><link rel=\"stylesheet\" href=\"web/styles/article.css\"></head><body>"
-        "<p class=\"crumb\">" +
-        chapterText(topic / kTopicsPerChapter) + "</p><h1>" + topicTitle(topic) + "</h1>";
+    QByteArray page = pageStart(topic);
     for (int p = 0; p < 4; ++p)
         page += "<p class=\"c" + QByteArray::number((topic + p) % 400) + "\">" +
                 bookText(300, topic * 4 + p) + "</p>";
@@ -68,13 +76,7 @@ inline QByteArray topicPage(int topic) {
 // headings, paragraphs of the classes the sheet styles, lists, a table and
 // preformatted text, as a reference book's largest topic holds them.
 inline QByteArray chapterPage(int topic) {
-    QByteArray page =
-        "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
-        "<title>" +
-        topicTitle(topic) +
-        "</title><link rel=\"stylesheet\" href=\"web/styles/article.css\"></head><body>"
-        "<p class=\"crumb\">" +
-        chapterText(topic / kTopicsPerChapter) + "</p><h1>" + topicTitle(topic) + "</h1>";
+    QByteArray page = pageStart(topic);
     for (int section = 0; section < 24; ++section) {
         const QByteArray n = QByteArray::number(section + 1);
         page += "<h2 id=\"s" + n + "\">" + n + ". " + bookText(40, section) + "</h2>";
@@ -166,6 +168,24 @@ inline QList<Topic> writeBook(const QString& root, int topics, const QByteArray&
           contents);
     write(root + QStringLiteral("/Web/styles/article.css"), styleSheet());
     return out;
+}
+
+// A benchmark writes its book in a process of its own, started as
+// `PROGRAM --write ROOT TOPICS`, so that the writing leaves nothing in the
+// memory of the process that measures. Returns the child's exit code when
+// this process is that child.
+inline std::optional<int> writeBookIfAsked(int argc, char** argv, int longChapter = -1) {
+    if (argc <= 3 || QByteArray(argv[1]) != "--write") return std::nullopt;
+    QCoreApplication app(argc, argv);
+    writeBook(QFile::decodeName(argv[2]), QByteArray(argv[3]).toInt(),
+              settings::ProductSettings::instance().tablePassword(), longChapter);
+    return 0;
+}
+
+// Starts this program as the child that writes the book.
+inline bool writeBookInChild(const QString& root, int topics) {
+    return QProcess::execute(QCoreApplication::applicationFilePath(),
+                             {QStringLiteral("--write"), root, QString::number(topics)}) == 0;
 }
 
 // The topics writeBook() writes, without writing them.
