@@ -1,6 +1,8 @@
 // Opens the print preview of a generated 200 KB topic and prints the time
 // beside a bare QTextDocument pagination of the same HTML at the same page
-// size, measured in the same run; then times zoom changes and page turns in
+// size, measured in the same run, and the same for the topic with every table
+// wider than the page, which the preview shrinks to the page's width, against
+// a bare pagination at the width it needs; then times zoom changes and page turns in
 // the open preview at 200 % against the 16 ms of one frame, and counts the
 // layouts they make (none is allowed).
 
@@ -26,6 +28,7 @@ namespace {
 constexpr qsizetype kTopicBytes = 200 * 1024;
 constexpr int kRuns = 7;
 constexpr double kFrameMs = 16.0;
+constexpr int kWideTable = 1400;
 
 // Headings, paragraphs, a table now and then, and some preformatted code,
 // as a long topic of the book has.
@@ -68,6 +71,45 @@ QSizeF bodySize(const QPrinter& printer, const print::PrintMargins& m, double dp
                   g.printableHeight / double(g.resolutionY) * dpi - (m.top + m.bottom) * toPixels);
 }
 
+struct Timing {
+    double bareMs = 0;
+    double previewMs = 0;
+    int barePages = 0;
+    int previewPages = 0;
+};
+
+// Medians of a bare QTextDocument pagination of the HTML on pages of that
+// size, and of the preview of the view's document opened and painted.
+Timing timePreview(const QString& html, QTextBrowser& view, QPrinter& printer, QSizeF barePage) {
+    QList<double> bare;
+    QList<double> preview;
+    Timing timing;
+    for (int run = 0; run < kRuns; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        {
+            QTextDocument document;
+            document.setHtml(html);
+            document.setDocumentMargin(0);
+            document.setPageSize(barePage);
+            timing.barePages = document.pageCount();
+        }
+        bare << ms(timer);
+
+        timer.restart();
+        bool abort = false;
+        print::TPreviewForm form(nullptr, abort, view, printer, {});
+        form.show();
+        form.findChild<QWidget*>(QStringLiteral("PB1"))->repaint();
+        timing.previewPages = form.pageCount();
+        preview << ms(timer);
+        form.close();
+    }
+    timing.bareMs = median(bare);
+    timing.previewMs = median(preview);
+    return timing;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,38 +127,32 @@ int main(int argc, char** argv) {
     QTextBrowser view;
     view.setHtml(html);
     print::setPrintMargins(view, margins);
-
-    QList<double> bare;
-    QList<double> preview;
-    int barePages = 0;
-    int previewPages = 0;
-    for (int run = 0; run < kRuns; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        {
-            QTextDocument document;
-            document.setHtml(html);
-            document.setDocumentMargin(0);
-            document.setPageSize(body);
-            barePages = document.pageCount();
-        }
-        bare << ms(timer);
-
-        timer.restart();
-        bool abort = false;
-        print::TPreviewForm form(nullptr, abort, view, printer, {});
-        form.show();
-        form.findChild<QWidget*>(QStringLiteral("PB1"))->repaint();
-        previewPages = form.pageCount();
-        preview << ms(timer);
-        form.close();
-    }
-    const double bareMs = median(bare);
-    const double previewMs = median(preview);
+    const Timing topic = timePreview(html, view, printer, body);
     std::printf("topic: %lld KB of HTML\n", qlonglong(html.size() * 2 / 1024));
-    std::printf("bare QTextDocument pagination: %8.1f ms (%d pages)\n", bareMs, barePages);
+    std::printf("bare QTextDocument pagination: %8.1f ms (%d pages)\n", topic.bareMs,
+                topic.barePages);
     std::printf("preview opened and painted:   %8.1f ms (%d pages)  ratio %.2f (target <= 1.20)\n",
-                previewMs, previewPages, previewMs / bareMs);
+                topic.previewMs, topic.previewPages, topic.previewMs / topic.bareMs);
+
+    // The same topic with every table wider than the page, shown in a
+    // viewer as the window shows it: shrunk to the body, against a bare
+    // pagination at the width it needs.
+    QString wideHtml = html;
+    wideHtml.replace(QStringLiteral("<table border=\"1\""),
+                     QStringLiteral("<table width=\"%1\" border=\"1\"").arg(kWideTable));
+    QTextBrowser wideView;
+    wideView.resize(900, 600);
+    wideView.setHtml(wideHtml);
+    wideView.show();
+    QApplication::processEvents();
+    print::setPrintMargins(wideView, margins);
+    const Timing wide =
+        timePreview(wideHtml, wideView, printer, body * (kWideTable / body.width()));
+    std::printf("wide topic (%d px tables), bare pagination at its width: %8.1f ms (%d pages)\n",
+                kWideTable, wide.bareMs, wide.barePages);
+    std::printf(
+        "wide topic shrunk to the page, preview:           %8.1f ms (%d pages)  ratio %.2f\n",
+        wide.previewMs, wide.previewPages, wide.previewMs / wide.bareMs);
 
     bool abort = false;
     print::TPreviewForm form(nullptr, abort, view, printer, {});
