@@ -21,6 +21,18 @@ constexpr PrintMargins kPrintMargins{0.7, 0.7, 1.6, 1.6};
 constexpr double kPreviewMarginLeft = 0.6;
 constexpr int kAllPagesFirst = 1;
 constexpr int kAllPagesLast = 9999;
+// The longest job name a print queue keeps, in UTF-8 bytes; a longer one
+// reaches it as "Untitled".
+constexpr qsizetype kMaxJobTitle = 255;
+
+QString jobTitle(const QString& documentTitle) {
+    QString title = documentTitle.isEmpty() ? QStringLiteral("Quillmere") : documentTitle;
+    while (title.toUtf8().size() > kMaxJobTitle) {
+        title.chop(1);
+        if (!title.isEmpty() && title.back().isHighSurrogate()) title.chop(1);
+    }
+    return title;
+}
 
 // Puts the printer's orientation back on every way out, errors included.
 class OrientationKeeper {
@@ -78,8 +90,7 @@ void TopicPrinting::print(QWidget* parent) {
     if (!view) return;
     setPrintMargins(*view, kPrintMargins);
     // The job carries the topic's title, as the queue and its output file show it.
-    const QString title = m_env.shown->documentTitle();
-    printer.setDocName(title.isEmpty() ? QStringLiteral("Quillmere") : title);
+    printer.setDocName(jobTitle(m_env.shown->documentTitle()));
     if (!PrintDialog::execute(printer, parent)) return;
     const bool toQueue = printer.outputFormat() == QPrinter::NativeFormat;
     if (toQueue) {

@@ -19,8 +19,12 @@ const QString kOwnQueue = QStringLiteral("QuillmereRefusal");
 
 // Prints a page of its own to the queue through the window's print command.
 struct QueuePrinting {
-    explicit QueuePrinting(const QString& queue) {
-        p.showPage(fixture::longPage(3, word));
+    explicit QueuePrinting(const QString& queue, const QString& title = QString()) {
+        QString page = fixture::longPage(3, word);
+        if (!title.isEmpty())
+            page.replace(QStringLiteral("<head>"),
+                         QStringLiteral("<head><title>%1</title>").arg(title));
+        p.showPage(page);
         dialog.answer = [queue](QPrinter& printer) {
             return fixture::printToQueue(printer, 0, 0, queue);
         };
@@ -50,6 +54,7 @@ private Q_SLOTS:
     void refusingQueueGetsNoJob();
     void stoppedQueueKeepsTheJobAndSaysItWaits();
     void queueThatRefusesWhileTheJobIsSent();
+    void printedJobIsNotReported_data();
     void printedJobIsNotReported();
 
 private:
@@ -174,14 +179,30 @@ void TestQueueRefusal::queueThatRefusesWhileTheJobIsSent() {
     QCOMPARE(m_queue->jobs(), QList<int>());
 }
 
+void TestQueueRefusal::printedJobIsNotReported_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("jobTitle");
+    QTest::newRow("untitled page") << QString() << QStringLiteral("Quillmere");
+    QTest::newRow("titled page") << QStringLiteral("排序算法比较")
+                                 << QStringLiteral("排序算法比较");
+    // 100 characters of three bytes each: a job name holds 255 bytes.
+    QTest::newRow("title longer than a job name holds")
+        << QString(100, QChar(0x6392)) << QString(85, QChar(0x6392));
+}
+
 void TestQueueRefusal::printedJobIsNotReported() {
-    QueuePrinting printing(fixture::kQueue);
+    QFETCH(QString, title);
+    QFETCH(QString, jobTitle);
+    QueuePrinting printing(fixture::kQueue, title);
+    const std::time_t sentAt = std::time(nullptr);
     const QDateTime since = QDateTime::currentDateTime();
     printing.print();
     const QString pdf =
         fixture::waitForJobOutput(since, printing.word + QStringLiteral(" paragraph 3"));
     QVERIFY(!pdf.isEmpty());
     QFile::remove(pdf);
+    // The queue knows the job by the title the command gave it.
+    QVERIFY(print::CupsQueue(fixture::kQueue).newestJob(jobTitle, sentAt).value_or(0) > 0);
     // Looked at after it was printed, the job is not reported.
     QTest::qWait(2 * print::JobWatch::kIntervalMs);
     QCOMPARE(printing.p.messages.texts(), QStringList());
