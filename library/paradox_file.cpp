@@ -43,11 +43,16 @@ bool ParadoxFile::open(const QByteArray& nativePath, const QString& displayPath)
     m_display = displayPath;
     int fd;
     do {
-        fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
+        // Without waiting: a pipe with no writer would hold the open for good.
+        fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return false;
+    // Only a regular file is a table: what was opened is checked, not what
+    // stood at the name before.
     struct stat info;
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || info.st_size < 0) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 || flags < 0 ||
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return false;
     }

@@ -17,6 +17,7 @@
 #include "library/statement.h"
 #include "library/table_session.h"
 #include "paradox_fixture.h"
+#include "tests/pipe_watchdog.h"
 
 using namespace library;
 
@@ -89,6 +90,8 @@ private Q_SLOTS:
     void reportsHalfWrittenTable();
     void keepsTableOrder_data();
     void keepsTableOrder();
+    void refusesWhatIsNoFile_data();
+    void refusesWhatIsNoFile();
 
 private:
     std::unique_ptr<QTemporaryDir> m_root;
@@ -268,6 +271,41 @@ void TestTableSession::keepsTableOrder() {
         order.append(query.fieldByName("filepath"));
     }
     QCOMPARE(order, expected);
+}
+
+void TestTableSession::refusesWhatIsNoFile_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");   // pipe, device
+    QTest::addColumn<QString>("error");  // {table}: the table's path
+
+    QTest::newRow("table is a pipe") << QStringLiteral("TOC1.DB") << QStringLiteral("pipe")
+                                     << QStringLiteral("Cannot open table {table}");
+    QTest::newRow("table is a device") << QStringLiteral("TOC1.DB") << QStringLiteral("device")
+                                       << QStringLiteral("Cannot open table {table}");
+    QTest::newRow("memo file is a pipe")
+        << QStringLiteral("TOC1.MB") << QStringLiteral("pipe")
+        << QStringLiteral("The memo file of table {table} is missing");
+}
+
+// A pipe has no writer and a device no end: opening the table gives an
+// error at once, it does not wait.
+void TestTableSession::refusesWhatIsNoFile() {
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
+    const QString path = databaseDir() + QLatin1Char('/') + name;
+    QVERIFY(QFile::remove(path));
+    if (kind == QLatin1String("pipe"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+
+    test_support::PipeWatchdog watchdog(path);
+    Query query(*m_session);
+    const QString text = errorOf([&] { pagesTitled(query, "Intro"); });
+    QVERIFY2(!watchdog.finish(), "the open waited for a writer");
+    QCOMPARE(text, QString(error).replace(QLatin1String("{table}"),
+                                          databaseDir() + QStringLiteral("/TOC1.DB")));
 }
 
 QTEST_GUILESS_MAIN(TestTableSession)
