@@ -5,7 +5,8 @@ Starts a private X server, a private D-Bus session bus with the
 accessibility bus on it, and the real reader on its book; then, through
 AT-SPI, finds the contents tree, its three section nodes by name, expands one
 through its action, reads its children, and follows the focus as the arrow
-keys move through the tree. Everything it starts it stops again.
+keys move through the tree; then opens the find bar with Ctrl+F and hears
+its count as the box's description. Everything it starts it stops again.
 
     atspi_walk.py READER
 
@@ -26,6 +27,9 @@ SKIP = 77
 SECTIONS = ("1-基础 知识篇", "2-进阶 理解篇", "3-高级 实践篇")
 CONTENTS_FILE = "多媒体目录.TXT"
 XK_DOWN = 0xFF54
+CONTROL_MASK = 1 << 2
+XK_F = 0x66
+XK_F3 = 0xFFC0
 BUS_LAUNCHERS = ("/usr/libexec/at-spi-bus-launcher", "/usr/lib/at-spi2-core/at-spi-bus-launcher")
 
 
@@ -314,6 +318,34 @@ def inner(reader):
                               and n.name == first_child.name), pump=pump)
         log(f"the page caption reads '{first_child.name}'")
         pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
+
+        # Ctrl+F opens the find bar with the focus in its box; what the box
+        # finds is told as its description, and again at each step.
+        told = []
+
+        def on_description(event):
+            if event.source is not None and event.source.getRole() == pyatspi.ROLE_TEXT:
+                told.append(event.source.description)
+
+        pyatspi.Registry.registerEventListener(
+            on_description, "object:property-change:accessible-description")
+        pyatspi.Registry.generateKeyboardEvent(CONTROL_MASK, None, pyatspi.KEY_LOCKMODIFIERS)
+        pyatspi.Registry.generateKeyboardEvent(XK_F, None, pyatspi.KEY_SYM)
+        pyatspi.Registry.generateKeyboardEvent(CONTROL_MASK, None, pyatspi.KEY_UNLOCKMODIFIERS)
+        box = wait_for("the find box with the focus",
+                       lambda: find(frame, lambda n: n.getRole() == pyatspi.ROLE_TEXT
+                                    and n.name == "Find in the page"
+                                    and n.getState().contains(pyatspi.STATE_FOCUSED)),
+                       pump=pump)
+        # The text goes in through the box's accessible text, as an assistive
+        # tool would put it there.
+        box.queryEditableText().setTextContents("章")
+        wait_for("the count told", lambda: any(t.startswith("1 / ") for t in told), pump=pump)
+        pyatspi.Registry.generateKeyboardEvent(XK_F3, None, pyatspi.KEY_SYM)
+        wait_for("the next count told", lambda: told[-1].startswith("2 / "), pump=pump)
+        log(f"the find box told: {told}")
+        pyatspi.Registry.deregisterEventListener(
+            on_description, "object:property-change:accessible-description")
 
         if reader_proc.poll() is not None:
             fail(f"the reader ended early with {reader_proc.returncode}")
