@@ -43,7 +43,7 @@ PageTools::PageTools(QWidget& window, display::FrameViewer& viewer, QBoxLayout& 
 }
 
 QString PageTools::textSizeNote(int percent) {
-    return QStringLiteral("Text size %1 %").arg(percent);
+    return QStringLiteral("文字大小 %1 %").arg(percent);
 }
 
 QAction* PageTools::addAction(QWidget& owner, Qt::ShortcutContext context,

@@ -37,28 +37,28 @@ FindBar::FindBar(FrameViewer& viewer, QWidget* parent)
     : QWidget(parent),
       m_viewer(viewer),
       m_text(new QLineEdit(this)),
-      m_previous(toolButton(this, "FindPrevious", QStringLiteral("Previous match"),
-                            QStringLiteral("Previous match (Shift+F3)"))),
-      m_next(toolButton(this, "FindNext", QStringLiteral("Next match"),
-                        QStringLiteral("Next match (F3)"))),
-      m_matchCase(new QCheckBox(QStringLiteral("match case"), this)),
+      m_previous(toolButton(this, "FindPrevious", QStringLiteral("上一个"),
+                            QStringLiteral("查找上一个（Shift+F3）"))),
+      m_next(toolButton(this, "FindNext", QStringLiteral("下一个"),
+                        QStringLiteral("查找下一个（F3）"))),
+      m_matchCase(new QCheckBox(QStringLiteral("区分大小写"), this)),
       m_count(new QLabel(this)),
       m_note(new QLabel(this)),
-      m_close(toolButton(this, "FindClose", QStringLiteral("Close the find bar"),
-                         QStringLiteral("Close (Esc)"))),
+      m_close(toolButton(this, "FindClose", QStringLiteral("关闭查找栏"),
+                         QStringLiteral("关闭（Esc）"))),
       m_escape(new QAction(this)) {
     setObjectName(QStringLiteral("FindBar"));
-    setAccessibleName(QStringLiteral("Find in the page"));
+    setAccessibleName(QStringLiteral("页内查找"));
     m_text->setObjectName(QStringLiteral("FindText"));
-    m_text->setAccessibleName(QStringLiteral("Find in the page"));
-    m_text->setPlaceholderText(QStringLiteral("Find in the page"));
+    m_text->setAccessibleName(QStringLiteral("查找"));
+    m_text->setPlaceholderText(QStringLiteral("在本页中查找"));
     m_text->setMinimumWidth(220);
     m_text->installEventFilter(this);
     m_previous->setArrowType(Qt::UpArrow);
     m_next->setArrowType(Qt::DownArrow);
     m_close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
     m_matchCase->setObjectName(QStringLiteral("FindMatchCase"));
-    m_matchCase->setAccessibleName(QStringLiteral("match case"));
+    m_matchCase->setAccessibleName(QStringLiteral("区分大小写"));
     m_count->setObjectName(QStringLiteral("FindCount"));
     m_count->setMinimumWidth(
         m_count->fontMetrics().horizontalAdvance(QStringLiteral("0000 / 0000")));
@@ -103,13 +103,9 @@ FindBar::FindBar(FrameViewer& viewer, QWidget* parent)
     hide();
 }
 
-QString FindBar::wrappedAtEndNote() {
-    return QStringLiteral("Reached the end of the page, continued from the top");
-}
+QString FindBar::wrappedAtEndNote() { return QStringLiteral("已到达页面底部，从顶部继续查找"); }
 
-QString FindBar::wrappedAtTopNote() {
-    return QStringLiteral("Reached the top of the page, continued from the bottom");
-}
+QString FindBar::wrappedAtTopNote() { return QStringLiteral("已到达页面顶部，从底部继续查找"); }
 
 void FindBar::open() {
     show();

@@ -15,7 +15,7 @@ namespace display {
 class FrameViewer;
 
 // The bar under the viewer that finds a text in the page shown: the box,
-// previous and next, "match case" (off: a reader finding a word in a page
+// previous and next, "区分大小写" (off: a reader finding a word in a page
 // expects any case), the count "3 / 17", a note when the search went round
 // the page, and close. Hidden until asked for. Enter and F3 go to the next
 // match, Shift with them to the previous one, Esc closes the bar and gives

@@ -134,6 +134,9 @@ void TestFindInPage::nothingShowsAtRest() {
     QVERIFY(r.bar->isVisible());
     QCOMPARE(QApplication::focusWidget(), r.bar->textBox());
     QVERIFY(!r.bar->matchCase()->isChecked());
+    // Its captions in the window's language.
+    QCOMPARE(r.bar->matchCase()->text(), QStringLiteral("区分大小写"));
+    QCOMPARE(r.bar->textBox()->placeholderText(), QStringLiteral("在本页中查找"));
     QVERIFY(r.bar->geometry().top() >= r.viewer->geometry().bottom());
     QVERIFY(r.viewer->height() < atRest.height());
     r.press(Qt::Key_Escape);
@@ -156,11 +159,12 @@ void TestFindInPage::steps_data() {
     QTest::newRow("F3 in the page") << QList<Key>{f3, f3} << true << 3 << QString();
     QTest::newRow("Enter then Shift+Enter") << QList<Key>{enter, back} << false << 1 << QString();
     QTest::newRow("Shift+Enter round the top")
-        << QList<Key>{back} << false << 120 << FindBar::wrappedAtTopNote();
+        << QList<Key>{back} << false << 120 << QStringLiteral("已到达页面顶部，从底部继续查找");
     QTest::newRow("Shift+F3 round the top")
-        << QList<Key>{shiftF3} << true << 120 << FindBar::wrappedAtTopNote();
+        << QList<Key>{shiftF3} << true << 120 << QStringLiteral("已到达页面顶部，从底部继续查找");
     QTest::newRow("round the top, then round the end")
-        << QList<Key>{shiftF3, f3} << false << 1 << FindBar::wrappedAtEndNote();
+        << QList<Key>{shiftF3, f3} << false << 1
+        << QStringLiteral("已到达页面底部，从顶部继续查找");
     QTest::newRow("the note goes with the next step")
         << QList<Key>{shiftF3, shiftF3} << false << 119 << QString();
 }
@@ -314,12 +318,25 @@ void TestFindInPage::screenReaders() {
     Reader r(*m_library);
     QVERIFY(r.show(m_page));
     r.press(Qt::Key_F, Qt::ControlModifier);
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             r.bar->textBox(), r.bar->previousButton(), r.bar->nextButton(), r.bar->matchCase(),
-             r.bar->closeButton()}) {
-        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+    // Each control's name as a screen reader says it, and its tooltip, in the
+    // window's language.
+    struct Control {
+        QWidget* widget;
+        QString name;
+        QString tip;
+    };
+    for (const Control& control : std::initializer_list<Control>{
+             {r.bar, QStringLiteral("页内查找"), QString()},
+             {r.bar->textBox(), QStringLiteral("查找"), QString()},
+             {r.bar->previousButton(), QStringLiteral("上一个"),
+              QStringLiteral("查找上一个（Shift+F3）")},
+             {r.bar->nextButton(), QStringLiteral("下一个"), QStringLiteral("查找下一个（F3）")},
+             {r.bar->matchCase(), QStringLiteral("区分大小写"), QString()},
+             {r.bar->closeButton(), QStringLiteral("关闭查找栏"), QStringLiteral("关闭（Esc）")}}) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control.widget);
         QVERIFY(face);
-        QVERIFY2(!face->text(QAccessible::Name).isEmpty(), qPrintable(control->objectName()));
+        QCOMPARE(face->text(QAccessible::Name), control.name);
+        QCOMPARE(control.widget->toolTip(), control.tip);
     }
     QTest::keyClicks(r.bar->textBox(), QStringLiteral("alpha"));
     r.press(Qt::Key_F3);

@@ -146,7 +146,7 @@ void TestTextSizeWindow::steps() {
         // Sizes the page's sheet sets in pixels scale with it.
         QCOMPARE(r.paragraphPixels(), qMax(1, qRound(16 * sizes.at(i) / 100.0)));
         if (i == 0 || sizes.at(i) != sizes.at(i - 1))
-            QCOMPARE(r.notes->caption(), app::PageTools::textSizeNote(sizes.at(i)));
+            QCOMPARE(r.notes->caption(), QStringLiteral("文字大小 %1 %").arg(sizes.at(i)));
     }
     QVERIFY(messages.messages.isEmpty());
 }
@@ -158,7 +158,7 @@ void TestTextSizeWindow::theNoteShowsForAMoment() {
     QCOMPARE(vendor, settings::ProductSettings::instance().vendorLine());
     r.press(kLarger);
     r.press(kLarger);
-    QCOMPARE(r.notes->caption(), QStringLiteral("Text size 125 %"));
+    QCOMPARE(r.notes->caption(), QStringLiteral("文字大小 125 %"));
     QTRY_COMPARE_WITH_TIMEOUT(r.notes->caption(), vendor, app::PageTools::kNoteMs + 2000);
 }
 

@@ -334,7 +334,7 @@ def inner(reader):
         pyatspi.Registry.generateKeyboardEvent(CONTROL_MASK, None, pyatspi.KEY_UNLOCKMODIFIERS)
         box = wait_for("the find box with the focus",
                        lambda: find(frame, lambda n: n.getRole() == pyatspi.ROLE_TEXT
-                                    and n.name == "Find in the page"
+                                    and n.name == "查找"
                                     and n.getState().contains(pyatspi.STATE_FOCUSED)),
                        pump=pump)
         # The text goes in through the box's accessible text, as an assistive
