@@ -5,12 +5,14 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include "app/desktop_opener.h"
@@ -56,6 +58,64 @@ QString helpFailure(const QString& path) {
         .arg(path);
 }
 
+// Unpacks the sample book's help file with chmlib's extract_chmLib: the pages
+// and the archive's own tables (#SYSTEM, #TOPICS, ...) come out as files.
+// Returns what went wrong, or nothing.
+QString extractSampleHelp(const QString& into) {
+    const QString reader = QStandardPaths::findExecutable(QStringLiteral("extract_chmLib"));
+    if (reader.isEmpty())
+        return QStringLiteral("extract_chmLib (libchm-bin, scripts/install-deps.sh) is missing");
+    QProcess extract;
+    extract.start(reader, {QStringLiteral(QM_SAMPLE_LIBRARY "/帮助.chm"), into});
+    if (!extract.waitForFinished(30000) || extract.exitStatus() != QProcess::NormalExit ||
+        extract.exitCode() != 0)
+        return QStringLiteral("extract_chmLib failed: ") +
+               QString::fromLocal8Bit(extract.readAllStandardError());
+    return {};
+}
+
+quint32 le32(const QByteArray& data, qsizetype at) {
+    if (at < 0 || at + 4 > data.size()) return 0xffffffffu;
+    return qFromLittleEndian<quint32>(data.constData() + at);
+}
+
+QByteArray cString(const QByteArray& data, qsizetype at) {
+    if (at < 0 || at >= data.size()) return {};
+    const qsizetype end = data.indexOf('\0', at);
+    return data.mid(at, end < 0 ? -1 : end - at);
+}
+
+// #SYSTEM: a version, then records of code, length and data.
+QHash<int, QByteArray> systemRecords(const QByteArray& system) {
+    QHash<int, QByteArray> records;
+    for (qsizetype at = 4; at + 4 <= system.size();) {
+        const int code = qFromLittleEndian<quint16>(system.constData() + at);
+        const int length = qFromLittleEndian<quint16>(system.constData() + at + 2);
+        records.insert(code, system.mid(at + 4, length));
+        at += 4 + length;
+    }
+    return records;
+}
+
+// The topic table: each 16-byte #TOPICS entry names its title in #STRINGS and
+// its #URLTBL entry, whose third word is the page's place in #URLSTR (two
+// words, then the page's name). Gives each listed page's title.
+QHash<QByteArray, QByteArray> topicTitles(const QString& folder) {
+    const QByteArray topics = readFile(folder + QStringLiteral("/#TOPICS"));
+    const QByteArray strings = readFile(folder + QStringLiteral("/#STRINGS"));
+    const QByteArray urls = readFile(folder + QStringLiteral("/#URLTBL"));
+    const QByteArray names = readFile(folder + QStringLiteral("/#URLSTR"));
+    QHash<QByteArray, QByteArray> titles;
+    for (qsizetype at = 0; at + 16 <= topics.size(); at += 16) {
+        const quint32 title = le32(topics, at + 4);
+        const quint32 url = le32(topics, at + 8);
+        const QByteArray page = cString(names, qsizetype(le32(urls, qsizetype(url) + 8)) + 8);
+        if (!page.isEmpty())
+            titles.insert(page, title == 0xffffffffu ? QByteArray() : cString(strings, title));
+    }
+    return titles;
+}
+
 }  // namespace
 
 class TestDesktopOpener : public QObject {
@@ -66,6 +126,7 @@ private Q_SLOTS:
     void helpAndHomePage();
     void missingHelpFileIsReported();
     void sampleHelpPageIsGbk();
+    void sampleHelpOpensOnItsPage();
 };
 
 void TestDesktopOpener::helpAndHomePage_data() {
@@ -142,13 +203,9 @@ void TestDesktopOpener::missingHelpFileIsReported() {
 // The sample book's help file is Chinese (PRC), so a CHM viewer reads its page
 // as GBK: the page is GBK, as all library text is, and says so.
 void TestDesktopOpener::sampleHelpPageIsGbk() {
-    const QString reader = QStandardPaths::findExecutable(QStringLiteral("extract_chmLib"));
-    QVERIFY2(!reader.isEmpty(), "extract_chmLib (libchm-bin, scripts/install-deps.sh) is missing");
     QTemporaryDir out;
-    QProcess extract;
-    extract.start(reader, {QStringLiteral(QM_SAMPLE_LIBRARY "/帮助.chm"), out.path()});
-    QVERIFY(extract.waitForFinished(30000));
-    QCOMPARE(extract.exitCode(), 0);
+    const QString failed = extractSampleHelp(out.path());
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     const QByteArray page = readFile(out.filePath(QStringLiteral("index.htm")));
     QVERIFY(!page.isEmpty());
 
@@ -164,6 +221,45 @@ void TestDesktopOpener::sampleHelpPageIsGbk() {
     const QRegularExpressionMatch match = declared.match(text);
     QVERIFY(match.hasMatch());
     QCOMPARE(match.captured(1).toLower(), QStringLiteral("gbk"));
+}
+
+// A viewer opens the help file on its default topic, names the page by the
+// topic table and shows it by its extension. The default topic is the page,
+// it is in the archive, in the contents and in the topic table under its own
+// title, and the file says it is Chinese (PRC), which is why it is read as GBK.
+void TestDesktopOpener::sampleHelpOpensOnItsPage() {
+    QTemporaryDir out;
+    const QString failed = extractSampleHelp(out.path());
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    const QHash<int, QByteArray> system =
+        systemRecords(readFile(out.filePath(QStringLiteral("#SYSTEM"))));
+
+    QVERIFY(system.contains(4));
+    QCOMPARE(le32(system.value(4), 0), 0x0804u);
+    const QString topic = QString::fromLatin1(cString(system.value(2), 0));
+    QVERIFY2(topic.endsWith(QStringLiteral(".htm")) || topic.endsWith(QStringLiteral(".html")),
+             qPrintable(topic));
+    const QByteArray page = readFile(out.filePath(topic));
+    QVERIFY2(!page.isEmpty(), qPrintable(topic));
+
+    const QString contents = QString::fromLatin1(cString(system.value(0), 0));
+    QVERIFY(!contents.isEmpty());
+    const QRegularExpression local(QStringLiteral("<param\\s+name=\"Local\"\\s+value=\"([^\"]+)\""),
+                                   QRegularExpression::CaseInsensitiveOption);
+    QStringList listed;
+    for (const QRegularExpressionMatch& entry :
+         local.globalMatch(QString::fromLatin1(readFile(out.filePath(contents)))))
+        listed << entry.captured(1);
+    QVERIFY2(listed.contains(topic), qPrintable(listed.join(u',')));
+
+    const QHash<QByteArray, QByteArray> titles = topicTitles(out.path());
+    QVERIFY2(titles.contains(topic.toLatin1()), "the default topic is not in the topic table");
+    QStringDecoder gbk("GB18030");
+    const QRegularExpressionMatch title =
+        QRegularExpression(QStringLiteral("<title>([^<]*)</title>")).match(gbk.decode(page));
+    QVERIFY(title.hasMatch());
+    const QString listedTitle = gbk.decode(titles.value(topic.toLatin1()));
+    QCOMPARE(listedTitle, title.captured(1));
 }
 
 QTEST_MAIN(TestDesktopOpener)
