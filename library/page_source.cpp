@@ -4,6 +4,8 @@
 #include <QUrlQuery>
 #include <cctype>
 
+#include "library/style_sheet_pruning.h"
+
 namespace library {
 
 namespace {
@@ -49,8 +51,9 @@ bool isGbkFamily(QByteArrayView charset) {
 // "text/css", and finds it by its own rules; the book's links are often
 // untyped. So each sheet is looked up here and takes the place of its link.
 QString inlineStyleSheets(const QString& html, const PageSource::StyleSheetLookup& lookup) {
-    QString result;
-    qsizetype copied = 0;
+    // Each link: where it starts and ends, and its sheet.
+    QList<std::pair<qsizetype, qsizetype>> links;
+    QList<QString> sheets;
     qsizetype pos = 0;
     while ((pos = html.indexOf(u'<', pos)) >= 0) {
         ++pos;
@@ -71,20 +74,29 @@ QString inlineStyleSheets(const QString& html, const PageSource::StyleSheetLooku
         QList<PageSource::Attribute> attributes;
         const qsizetype end = PageSource::readAttributes(html, pos + 4, &attributes);
         if (isStyleSheetLink(attributes)) {
-            result += QStringView(html).sliced(copied, pos - 1 - copied);
             const QString href = attributeValue(attributes, QLatin1String("href"));
-            QString sheet = href.isEmpty() ? QString() : lookup(href);
-            if (!sheet.isEmpty()) {
-                sheet.replace(QLatin1String("</style"), QLatin1String("<\\/style"),
-                              Qt::CaseInsensitive);
-                result += QLatin1String("<style type=\"text/css\">\n") + sheet +
-                          QLatin1String("\n</style>");
-            }
-            copied = end;
+            links.append({pos - 1, end});
+            sheets.append(href.isEmpty() ? QString() : lookup(href));
         }
         pos = end;
     }
-    if (copied == 0) return html;
+    if (links.isEmpty()) return html;
+    // Only what can apply to the page: the text document would try every
+    // rule of a book's sheet on every element, and most never apply.
+    StyleSheetPruning::pruneForPage(html, sheets);
+    QString result;
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        result += QStringView(html).sliced(copied, links[i].first - copied);
+        QString& sheet = sheets[i];
+        if (!sheet.isEmpty()) {
+            sheet.replace(QLatin1String("</style"), QLatin1String("<\\/style"),
+                          Qt::CaseInsensitive);
+            result +=
+                QLatin1String("<style type=\"text/css\">\n") + sheet + QLatin1String("\n</style>");
+        }
+        copied = links[i].second;
+    }
     result += QStringView(html).sliced(copied);
     return result;
 }

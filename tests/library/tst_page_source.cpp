@@ -26,10 +26,13 @@ QByteArray bitmap(qsizetype size, quint32 reserved = 0) {
     return bytes;
 }
 
-// Sheets by address, for prepare(); any other address has none.
+// Sheets by address, for prepare(); any other address has none. The first
+// two hold rules for any element, so that they go into every page whole.
 QString sheetAt(const QString& href) {
-    if (href == QLatin1String("a.css")) return QStringLiteral("p { color: red; }");
-    if (href == QLatin1String("web\\styles\\b.css")) return QStringLiteral("h1 { margin: 0; }");
+    if (href == QLatin1String("a.css")) return QStringLiteral("* { color: red; }");
+    if (href == QLatin1String("web\\styles\\b.css")) return QStringLiteral("* { margin: 0; }");
+    if (href == QLatin1String("c.css"))
+        return QStringLiteral("p.note { color: red; }\n.absent { color: blue; }");
     if (href == QLatin1String("end.css")) return QStringLiteral("a { } </STYLE><b>x</b>");
     return {};
 }
@@ -179,8 +182,8 @@ void TestPageSource::prepare_data() {
     QTest::addColumn<QString>("html");
     QTest::addColumn<QString>("prepared");
 
-    const QString a = QStringLiteral("<style type=\"text/css\">\np { color: red; }\n</style>");
-    const QString b = QStringLiteral("<style type=\"text/css\">\nh1 { margin: 0; }\n</style>");
+    const QString a = QStringLiteral("<style type=\"text/css\">\n* { color: red; }\n</style>");
+    const QString b = QStringLiteral("<style type=\"text/css\">\n* { margin: 0; }\n</style>");
     QTest::newRow("line ends") << QStringLiteral("<p>a</p>\r\n<p>b</p>\r\r\n<p>c</p>\n")
                                << QStringLiteral("<p>a</p>\n<p>b</p>\n\n<p>c</p>\n");
     QTest::newRow("untyped link") << QStringLiteral(
@@ -226,6 +229,10 @@ void TestPageSource::prepare_data() {
         << QStringLiteral("<style type=\"text/css\">\na { } <\\/style><b>x</b>\n</style>");
     QTest::newRow("link not closed") << QStringLiteral("<p>a</p><link rel=stylesheet href=a.css")
                                      << QStringLiteral("<p>a</p>") + a;
+    QTest::newRow("only what can apply to the page")
+        << QStringLiteral("<link rel=stylesheet href=c.css><p class=note>a</p>")
+        << QStringLiteral("<style type=\"text/css\">\np.note { color: red; }\n#_{}\n</style>"
+                          "<p class=note>a</p>");
 }
 
 void TestPageSource::prepare() {
