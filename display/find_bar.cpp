@@ -193,6 +193,9 @@ void FindBar::showResult() {
 }
 
 void FindBar::setNotFound(bool notFound) {
+    // A new sheet on the box polishes it again, which costs a page load a
+    // good part of its time when every load clears the marks.
+    if (m_text->property("notFound").toBool() == notFound) return;
     m_text->setProperty("notFound", notFound);
     m_text->setStyleSheet(notFound ? kNotFoundSheet : QString());
 }

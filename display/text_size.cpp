@@ -109,8 +109,10 @@ void TextSize::apply(QTextDocument& document, const QFont& bookFont, int percent
         font.setPointSizeF(bookFont.pointSizeF() * factor);
     else if (bookFont.pixelSize() > 0)
         font.setPixelSize(qMax(1, qRound(bookFont.pixelSize() * factor)));
-    // Sizes relative to the default (headings, <font size>, "large") follow it.
-    document.setDefaultFont(font);
+    // Sizes relative to the default (headings, <font size>, "large") follow
+    // it. Setting it lays the document out again at once, even inside an
+    // edit, so a page at the size it already has is left alone.
+    if (document.defaultFont() != font) document.setDefaultFont(font);
     if (shown == percent) return;
 
     // Scaled in one edit, so that the layout hears of it once; no undo step

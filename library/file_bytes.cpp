@@ -110,11 +110,13 @@ bool FileBytes::replace(int folder, const QByteArray& target, QByteArrayView tex
     const bool targetIsFile =
         ::fstatat(folder, target.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISREG(info.st_mode);
-    const int reused = targetIsFile ? ::openat(folder, spare.constData(),
-                                               O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW)
-                                    : -1;
+    // The spare is written over and then cut to the page's length: emptying
+    // it first would have the file system give back its blocks and take
+    // them again at every page.
+    const int reused =
+        targetIsFile ? ::openat(folder, spare.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW) : -1;
     if (reused >= 0) {
-        const bool written = writeAll(reused, text);
+        const bool written = writeAll(reused, text) && ::ftruncate(reused, text.size()) == 0;
         if (::close(reused) == 0 && written &&
             ::renameat2(folder, spare.constData(), folder, target.constData(), RENAME_EXCHANGE) ==
                 0)
