@@ -222,6 +222,9 @@ void PageBrowser::updateMarkSelections() {
         [](const PageMatch& m, int position) { return m.start + m.length <= position; });
     QTextCharFormat light;
     light.setBackground(findMarkColor());
+    // Dark letters on the light colour: the content search's white ones, or
+    // a page's light text, would vanish into it.
+    light.setForeground(QColor(Qt::black));
     QTextCharFormat current;
     current.setBackground(currentFindMarkColor());
     current.setForeground(palette().color(QPalette::HighlightedText));

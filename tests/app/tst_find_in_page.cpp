@@ -20,6 +20,7 @@
 #include "display/frame_viewer.h"
 #include "display/page_browser.h"
 #include "library/gbk.h"
+#include "library/highlight_markup.h"
 #include "library/library_names.h"
 #include "page_reader_fixture.h"
 
@@ -95,6 +96,7 @@ private Q_SLOTS:
     void steps_data();
     void steps();
     void marksAreDrawnNotWritten();
+    void marksOverTheSearchHighlight();
     void matchCase();
     void chineseWord();
     void noHit();
@@ -210,6 +212,31 @@ void TestFindInPage::marksAreDrawnNotWritten() {
     QCOMPARE(copied->text(), r.viewer->plainText());
     QVERIFY(!copied->html().contains(r.browser()->findMarkColor().name(), Qt::CaseInsensitive));
     QVERIFY(messages.messages.isEmpty());
+}
+
+void TestFindInPage::marksOverTheSearchHighlight() {
+    // A page opened from the content search has its word white on blue; a
+    // light find mark over it must not leave white on a light colour.
+    const QByteArray open(library::HighlightMarkup::kOpenTag.data(),
+                          library::HighlightMarkup::kOpenTag.size());
+    const QByteArray close(library::HighlightMarkup::kCloseTag.data(),
+                           library::HighlightMarkup::kCloseTag.size());
+    QVERIFY(fixture::writeFile(m_page, "<html><body><p>one " + open + "Alpha" + close + " two " +
+                                           open + "Alpha" + close + " three</p></body></html>"));
+    Reader r(*m_library);
+    QVERIFY(r.show(m_page));
+    r.find(QStringLiteral("alpha"));
+    QCOMPARE(r.count(), QStringLiteral("1 / 2"));
+    QVERIFY(r.inSight(1));
+    // The light mark's letters stand out from it: some of its pixels are dark.
+    const QImage shot = r.browser()->viewport()->grab().toImage();
+    const QRect rect = r.markRect(1).adjusted(1, 1, -1, -1);
+    int dark = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            dark += qGray(shot.pixel(QPoint(x, y) * shot.devicePixelRatio())) < 128;
+    QVERIFY2(dark > rect.width() * rect.height() / 50,
+             qPrintable(QStringLiteral("%1 dark pixels").arg(dark)));
 }
 
 void TestFindInPage::matchCase() {
