@@ -68,6 +68,12 @@ void scaleFormats(QTextDocument& document, QTextCursor& cursor, double factor) {
             cursor.setPosition(block.position());
             cursor.setBlockFormat(blockFormat);
         }
+        // A list item's number or bullet is drawn in the block's own format.
+        QTextCharFormat blockCharFormat = block.charFormat();
+        if (scaleCharFormat(blockCharFormat, factor)) {
+            cursor.setPosition(block.position());
+            cursor.setBlockCharFormat(blockCharFormat);
+        }
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             QTextCharFormat format = fragment.charFormat();

@@ -56,6 +56,8 @@ private Q_SLOTS:
     void scales_data();
     void scales();
     void picturesKeepTheirSize();
+    void listNumbersFollowTheText_data();
+    void listNumbersFollowTheText();
     void everyStepAndBackIsTheBookExactly();
     void aCopyGoesBackToTheBookSize();
     void aViewerPutsEveryPageAtTheSize();
@@ -119,6 +121,32 @@ void TestTextSize::picturesKeepTheirSize() {
     QCOMPARE(imageFormat(document).height(), before.height());
     // A line height in pixels grows with the text, or the lines would overlap.
     QCOMPARE(document.find(QStringLiteral("tall")).block().blockFormat().lineHeight(), 90.0);
+}
+
+void TestTextSize::listNumbersFollowTheText_data() {
+    QTest::addColumn<QString>("page");
+    QTest::newRow("points on the body")
+        << QStringLiteral("<body style=\"font-size: 10pt\"><ol><li>item</li></ol></body>");
+    QTest::newRow("pixels on the list")
+        << QStringLiteral("<ul style=\"font-size: 10px\"><li>item</li></ul>");
+}
+
+void TestTextSize::listNumbersFollowTheText() {
+    // A list's number or bullet is drawn in its item's own format, not its
+    // text's: it must grow with the text beside it.
+    QFETCH(QString, page);
+    QTextDocument document;
+    document.setDefaultFont(kBook);
+    document.setHtml(page);
+    const auto markerSize = [&document] {
+        const QFont font = document.find(QStringLiteral("item")).block().charFormat().font();
+        return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF();
+    };
+    QCOMPARE(markerSize(), shownSize(document, QStringLiteral("item")));
+    TextSize::apply(document, kBook, 200);
+    QCOMPARE(markerSize(), shownSize(document, QStringLiteral("item")));
+    TextSize::apply(document, kBook, TextSize::kBookSize);
+    QCOMPARE(markerSize(), 10.0);
 }
 
 void TestTextSize::everyStepAndBackIsTheBookExactly() {
