@@ -12,7 +12,6 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <QtTest>
 
 #include "app/desktop_opener.h"
@@ -74,9 +73,12 @@ QString extractSampleHelp(const QString& into) {
     return {};
 }
 
-quint32 le32(const QByteArray& data, qsizetype at) {
-    if (at < 0 || at + 4 > data.size()) return 0xffffffffu;
-    return qFromLittleEndian<quint32>(data.constData() + at);
+// A little-endian number of `size` bytes at `at`; all ones past the end.
+quint32 littleEndian(const QByteArray& data, qsizetype at, int size = 4) {
+    if (at < 0 || at + size > data.size()) return 0xffffffffu;
+    quint32 value = 0;
+    for (int i = size - 1; i >= 0; --i) value = value << 8 | quint8(data.at(at + i));
+    return value;
 }
 
 QByteArray cString(const QByteArray& data, qsizetype at) {
@@ -89,8 +91,8 @@ QByteArray cString(const QByteArray& data, qsizetype at) {
 QHash<int, QByteArray> systemRecords(const QByteArray& system) {
     QHash<int, QByteArray> records;
     for (qsizetype at = 4; at + 4 <= system.size();) {
-        const int code = qFromLittleEndian<quint16>(system.constData() + at);
-        const int length = qFromLittleEndian<quint16>(system.constData() + at + 2);
+        const int code = int(littleEndian(system, at, 2));
+        const int length = int(littleEndian(system, at + 2, 2));
         records.insert(code, system.mid(at + 4, length));
         at += 4 + length;
     }
@@ -107,9 +109,10 @@ QHash<QByteArray, QByteArray> topicTitles(const QString& folder) {
     const QByteArray names = readFile(folder + QStringLiteral("/#URLSTR"));
     QHash<QByteArray, QByteArray> titles;
     for (qsizetype at = 0; at + 16 <= topics.size(); at += 16) {
-        const quint32 title = le32(topics, at + 4);
-        const quint32 url = le32(topics, at + 8);
-        const QByteArray page = cString(names, qsizetype(le32(urls, qsizetype(url) + 8)) + 8);
+        const quint32 title = littleEndian(topics, at + 4);
+        const quint32 url = littleEndian(topics, at + 8);
+        const QByteArray page =
+            cString(names, qsizetype(littleEndian(urls, qsizetype(url) + 8)) + 8);
         if (!page.isEmpty())
             titles.insert(page, title == 0xffffffffu ? QByteArray() : cString(strings, title));
     }
@@ -235,7 +238,7 @@ void TestDesktopOpener::sampleHelpOpensOnItsPage() {
         systemRecords(readFile(out.filePath(QStringLiteral("#SYSTEM"))));
 
     QVERIFY(system.contains(4));
-    QCOMPARE(le32(system.value(4), 0), 0x0804u);
+    QCOMPARE(littleEndian(system.value(4), 0), 0x0804u);
     const QString topic = QString::fromLatin1(cString(system.value(2), 0));
     QVERIFY2(topic.endsWith(QStringLiteral(".htm")) || topic.endsWith(QStringLiteral(".html")),
              qPrintable(topic));
