@@ -33,7 +33,7 @@ void DesktopOpener::openHelpFile(const library::LibraryPath& file) {
     }
     const QString path = QFile::decodeName(*native);
     open(path, QStringLiteral("无法打开帮助文件“%1”。阅读帮助文件需要 CHM 阅读器，"
-                              "例如 kchmviewer 或 xchm。")
+                              "例如 kchmviewer。")
                    .arg(path));
 }
 

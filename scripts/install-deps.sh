@@ -19,8 +19,9 @@ packages=(
     at-spi2-core dbus-daemon python3-pyatspi gir1.2-atspi-2.0 python3-gi
     # the Debian package and its checks
     dpkg-dev appstream desktop-file-utils
-    # the sample book's help file: its compiler, and chmlib to read it back in the tests
-    fp-utils libchm-bin
+    # chmlib, to read the sample book's help file back in the tests (its compiler, chmcmd from
+    # fp-utils, is needed only to rebuild the committed file: sample/book/tools/help)
+    libchm-bin
     # printing: the print system, a PDF queue for the tests, and poppler to read what it wrote
     cups printer-driver-cups-pdf poppler-utils libcups2-dev
 )

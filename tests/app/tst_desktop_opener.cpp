@@ -53,7 +53,7 @@ private:
 
 QString helpFailure(const QString& path) {
     return QStringLiteral(
-               "无法打开帮助文件“%1”。阅读帮助文件需要 CHM 阅读器，例如 kchmviewer 或 xchm。")
+               "无法打开帮助文件“%1”。阅读帮助文件需要 CHM 阅读器，例如 kchmviewer。")
         .arg(path);
 }
 
