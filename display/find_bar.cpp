@@ -63,6 +63,10 @@ FindBar::FindBar(FrameViewer& viewer, QWidget* parent)
     m_count->setMinimumWidth(
         m_count->fontMetrics().horizontalAdvance(QStringLiteral("0000 / 0000")));
     m_note->setObjectName(QStringLiteral("FindNote"));
+    // The note takes the room left and asks for none: a long one would
+    // otherwise have the layout squeeze the box under the buttons beside it
+    // in a narrow window.
+    m_note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 2);

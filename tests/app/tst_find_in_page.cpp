@@ -104,6 +104,7 @@ private Q_SLOTS:
     void escape();
     void newPageDropsTheMarks();
     void screenReaders();
+    void narrowWindow();
 
 private:
     std::unique_ptr<Library> m_library;
@@ -375,6 +376,32 @@ void TestFindInPage::screenReaders() {
     // Closed, the bar says nothing more.
     r.press(Qt::Key_Escape);
     QVERIFY(count->text(QAccessible::Name).isEmpty());
+}
+
+void TestFindInPage::narrowWindow() {
+    // In a window just wide enough for the bar, the note of a round trip
+    // takes what room is left: it asks for none, so the layout never squeezes
+    // the box under the buttons beside it (as it did on a real display).
+    Reader r(*m_library);
+    QVERIFY(r.show(m_page));
+    r.find(QStringLiteral("alpha"));
+    const int needed = r.bar->minimumSizeHint().width();
+    r.main->resize(r.main->width() - (r.bar->width() - needed - 20), r.main->height());
+    QTRY_COMPARE(r.bar->width(), needed + 20);
+    r.press(Qt::Key_Return, Qt::ShiftModifier);
+    QVERIFY(!r.note().isEmpty());
+    QCOMPARE(r.bar->minimumSizeHint().width(), needed);
+    QCOMPARE(r.bar->width(), needed + 20);
+    const QList<QWidget*> row{r.bar->textBox(),    r.bar->previousButton(), r.bar->nextButton(),
+                              r.bar->matchCase(),  r.bar->countLabel(),     r.bar->noteLabel(),
+                              r.bar->closeButton()};
+    for (qsizetype i = 0; i < row.size(); ++i) {
+        const QRect place = row.at(i)->geometry();
+        QVERIFY2(r.bar->rect().contains(place), qPrintable(row.at(i)->objectName()));
+        if (i > 0)
+            QVERIFY2(row.at(i - 1)->geometry().right() < place.left(),
+                     qPrintable(row.at(i)->objectName()));
+    }
 }
 
 QTEST_MAIN(TestFindInPage)
