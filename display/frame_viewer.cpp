@@ -12,6 +12,7 @@
 #include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <climits>
 #include <cstdlib>
 
 #include "display/frame_viewer_marks.h"
@@ -304,7 +305,22 @@ const QList<PageMatch>& FrameViewer::findMarks() const { return m_browser->findM
 int FrameViewer::currentFindMark() const { return m_browser->currentFindMark(); }
 
 int FrameViewer::firstShownPosition() const {
-    return m_hasDocument ? m_browser->cursorForPosition(QPoint(0, 0)).position() : 0;
+    if (!m_hasDocument) return 0;
+    // The view's top left corner may be beside a table, in its margin, where
+    // the table's first position is found, screens above the rows in sight.
+    // So the top edge is tried across the view, and the text nearest below
+    // the edge that reaches into sight wins.
+    const int width = m_browser->viewport()->width();
+    int best = m_browser->cursorForPosition(QPoint(0, 0)).position();
+    int bestTop = INT_MAX;
+    for (const int x : {0, width / 4, width / 2, width * 3 / 4}) {
+        const QTextCursor at = m_browser->cursorForPosition(QPoint(x, 0));
+        const QRect rect = m_browser->cursorRect(at);
+        if (rect.bottom() < 0 || rect.top() >= bestTop) continue;
+        best = at.position();
+        bestTop = rect.top();
+    }
+    return best;
 }
 
 int FrameViewer::textSize() const { return m_browser->textSize(); }

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QWheelEvent>
@@ -103,6 +104,8 @@ private Q_SLOTS:
     void heldForEveryPage();
     void paperAtTheBooksSize();
     void copiedAtTheBooksSize();
+    void thePlaceReadStays_data();
+    void thePlaceReadStays();
 
 private:
     std::unique_ptr<Library> m_library;
@@ -237,6 +240,46 @@ void TestTextSizeWindow::copiedAtTheBooksSize() {
     // The screen keeps its size.
     QCOMPARE(r.paragraphPixels(), 32);
     QVERIFY(messages.messages.isEmpty());
+}
+
+void TestTextSizeWindow::thePlaceReadStays_data() {
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("table");
+    // A term list as the book's glossary has it: one long table.
+    QTest::newRow("paragraphs") << QStringLiteral("<p>第 %1 行：some words to read.</p>")
+                                << QString();
+    QTest::newRow("a long table") << QStringLiteral(
+                                         "<tr><td>第 %1 行</td><td>some words to read.</td></tr>")
+                                  << QStringLiteral("<table border=1 cellpadding=4>");
+}
+
+void TestTextSizeWindow::thePlaceReadStays() {
+    QFETCH(QString, row);
+    QFETCH(QString, table);
+    QString body = QStringLiteral("<p>Above the list.</p>") + table;
+    for (int i = 0; i < 120; ++i) body += row.arg(i);
+    if (!table.isEmpty()) body += QStringLiteral("</table>");
+    QVERIFY(fixture::writeFile(m_page, library::Gbk::toGbk(QStringLiteral("<html><body>") + body +
+                                                           QStringLiteral("</body></html>"))));
+    Reader r(*m_library);
+    QVERIFY(r.show(m_page));
+    QTextBrowser* view = r.viewer->activeViewer();
+    // Row 60 at the top of the view, as a reader scrolled there.
+    const QTextCursor sixty = view->document()->find(QStringLiteral("第 60 行"));
+    QVERIFY(!sixty.isNull());
+    QTextCursor start(view->document());
+    start.setPosition(sixty.selectionStart());
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() +
+                                        view->cursorRect(start).top());
+    QVERIFY(qAbs(view->cursorRect(start).top()) < 30);
+    for (const Press& press : {kLarger, kLarger, kLarger, kBook, kSmaller}) {
+        r.press(press);
+        // Still where the reader was: row 60 at the top of the view.
+        const int top = view->cursorRect(start).top();
+        QVERIFY2(
+            top > -view->fontMetrics().height() * 3 && top < view->viewport()->height() / 4,
+            qPrintable(QStringLiteral("row 60 at %1 at %2 %").arg(top).arg(r.viewer->textSize())));
+    }
 }
 
 QTEST_MAIN(TestTextSizeWindow)
