@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <climits>
@@ -67,6 +68,7 @@ void dropBlanksAtBlockEnds(QTextDocument* document) {
 FrameViewer::FrameViewer(QWidget* parent)
     : QWidget(parent),
       m_browser(new PageBrowser(this)),
+      m_finishLayout(new QTimer(this)),
       m_defBackground(248, 248, 255),
       m_defFontColor(QGuiApplication::palette().color(QPalette::ButtonText)) {
     auto* layout = new QVBoxLayout(this);
@@ -83,6 +85,10 @@ FrameViewer::FrameViewer(QWidget* parent)
     palette.setColor(QPalette::Base, m_defBackground);
     m_browser->setPalette(palette);
     m_browser->setPageBackground(m_defBackground);
+
+    m_finishLayout->setSingleShot(true);
+    m_finishLayout->setInterval(0);
+    connect(m_finishLayout, &QTimer::timeout, this, &FrameViewer::finishLayout);
 
     connect(m_browser, &QTextBrowser::anchorClicked, this, &FrameViewer::openLink);
     connect(m_browser, &PageBrowser::textSizeStepRequested, this,
@@ -106,6 +112,8 @@ void FrameViewer::loadFile(const QString& absolutePath) {
 }
 
 void FrameViewer::clear() {
+    m_layoutPending = false;
+    m_finishLayout->stop();
     m_browser->clear();
     m_browser->clearHistory();
     m_currentFile.clear();
@@ -119,6 +127,7 @@ void FrameViewer::reload() {
     if (!m_hasDocument) return;
     const int scrolled = m_browser->verticalScrollBar()->value();
     load(m_currentFile, QFile::decodeName(m_currentFile));
+    finishLayout();
     m_browser->verticalScrollBar()->setValue(scrolled);
 }
 
@@ -140,7 +149,10 @@ void FrameViewer::load(const QByteArray& nativePath, const QString& displayPath)
 
     parse(html);
     report(LoadRunning, kParsed);
-    layOut(kParsed);
+    if (m_browser->isVisible())
+        layOutInSight(kParsed);
+    else
+        layOut(kParsed);
 
     m_currentFile = nativePath;
     m_hasDocument = true;
@@ -194,8 +206,11 @@ QString FrameViewer::defaultStyleSheet() const {
 }
 
 void FrameViewer::layOut(int fromPercent) {
-    // The document lays itself out lazily, up to the place asked for; asking
-    // block by block keeps the load synchronous and lets it report progress.
+    // A hidden view (the measuring one) is laid out whole: whoever loads it
+    // asks for the whole page's size. The document lays itself out lazily,
+    // up to the place asked for; asking block by block keeps the load
+    // synchronous and lets it report progress. A hidden view has no scroll
+    // bars to tell the size to.
     QTextDocument* document = m_browser->document();
     QAbstractTextDocumentLayout* layout = document->documentLayout();
     const qint64 total = qMax(1, document->characterCount());
@@ -209,10 +224,36 @@ void FrameViewer::layOut(int fromPercent) {
             report(LoadRunning, fromPercent + reached);
         }
     }
+}
+
+void FrameViewer::layOutInSight(int fromPercent) {
+    // Only what the reader sees waits for the layout; the rest follows from
+    // the event loop, after the first screen is painted. Laid out block by
+    // block down to the view's bottom edge, so that the load reports
+    // progress while it does.
+    QTextDocument* document = m_browser->document();
+    QAbstractTextDocumentLayout* layout = document->documentLayout();
+    const qreal bottom =
+        qMax(1, m_browser->verticalScrollBar()->value() + m_browser->viewport()->height());
+    const int span = 99 - fromPercent;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QRectF rect = layout->blockBoundingRect(block);
+        report(LoadRunning, fromPercent + int(span * qMin(1.0, qMax(0.0, rect.bottom()) / bottom)));
+        if (rect.top() >= bottom) break;
+    }
+    m_layoutPending = true;
+    m_finishLayout->start();
+}
+
+void FrameViewer::finishLayout() const {
+    if (!m_layoutPending) return;
+    m_layoutPending = false;
+    m_finishLayout->stop();
+    QAbstractTextDocumentLayout* layout = m_browser->document()->documentLayout();
+    layout->blockBoundingRect(m_browser->document()->lastBlock());
     // The layout tells its size to the view only from a timer; the scroll
-    // bars, the anchors and the place kept by a reload need it now. A hidden
-    // view has no width to lay out in and no scroll bars to set.
-    if (m_browser->isVisible()) Q_EMIT layout->documentSizeChanged(layout->documentSize());
+    // bars, the anchors and the place kept by a reload need it now.
+    Q_EMIT layout->documentSizeChanged(layout->documentSize());
 }
 
 void FrameViewer::report(int stage, int percent) {
@@ -230,6 +271,7 @@ void FrameViewer::openLink(const QUrl& url) {
         return;
     }
     if (!scheme.isEmpty() && scheme != QLatin1String("file")) return;
+    finishLayout();
     if (url.path().isEmpty()) {
         if (url.hasFragment()) m_browser->scrollToAnchor(url.fragment());
         return;
@@ -237,10 +279,15 @@ void FrameViewer::openLink(const QUrl& url) {
     const std::optional<QByteArray> target = m_browser->locate(url);
     if (!target) return;
     load(*target, QFile::decodeName(*target));
+    finishLayout();
     if (url.hasFragment()) m_browser->scrollToAnchor(url.fragment());
 }
 
-QTextBrowser* FrameViewer::activeViewer() const { return m_hasDocument ? m_browser : nullptr; }
+QTextBrowser* FrameViewer::activeViewer() const {
+    if (!m_hasDocument) return nullptr;
+    finishLayout();
+    return m_browser;
+}
 
 QString FrameViewer::currentFile() const {
     return m_hasDocument ? QFile::decodeName(m_currentFile) : QString();
@@ -270,6 +317,7 @@ void FrameViewer::copySelection() {
 
 void FrameViewer::selectAll() {
     if (!m_hasDocument || m_noSelect || m_browser->document()->isEmpty()) return;
+    finishLayout();
     m_browser->selectAll();
 }
 
@@ -296,6 +344,7 @@ void FrameViewer::setDefFontColor(const QColor& color) { m_defFontColor = color;
 void FrameViewer::setPopupMenu(QMenu* menu) { m_browser->setPopupMenu(menu); }
 
 void FrameViewer::showFindMarks(const QList<PageMatch>& marks, int current) {
+    finishLayout();
     m_browser->setFindMarks(marks, current);
     m_browser->scrollToFindMark(m_browser->currentFindMark());
 }
@@ -306,6 +355,7 @@ int FrameViewer::currentFindMark() const { return m_browser->currentFindMark(); 
 
 int FrameViewer::firstShownPosition() const {
     if (!m_hasDocument) return 0;
+    finishLayout();
     // The view's top left corner may be beside a table, in its margin, where
     // the table's first position is found, screens above the rows in sight.
     // So the top edge is tried across the view, and the text nearest below

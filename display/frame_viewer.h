@@ -9,6 +9,7 @@
 
 class QMenu;
 class QTextBrowser;
+class QTimer;
 class QUrl;
 
 namespace display {
@@ -39,8 +40,13 @@ public:
     // Reads and lays out the shown file again with the current defaults.
     void reload();
 
-    // The view holding the document; none after clear and before a load.
+    // The view holding the document, laid out whole; none after clear and
+    // before a load.
     QTextBrowser* activeViewer() const;
+    // A load lays out what is in sight and the rest right after, from the
+    // event loop; this lays out the rest now. Everything of this class that
+    // needs the whole page (the scroll range, anchors, marks) calls it.
+    void finishLayout() const;
     QString currentFile() const;
     QString documentTitle() const;
     QString plainText() const;
@@ -94,6 +100,7 @@ private:
     QString decode(const QByteArray& bytes);
     void parse(const QString& html);
     void layOut(int fromPercent);
+    void layOutInSight(int fromPercent);
     void report(int stage, int percent);
 
     PageBrowser* m_browser;
@@ -101,6 +108,8 @@ private:
     bool m_hasDocument = false;
     bool m_noSelect = false;
     int m_lastPercent = -1;
+    QTimer* m_finishLayout;
+    mutable bool m_layoutPending = false;
     QColor m_defBackground;
     QColor m_defFontColor;
 };
