@@ -1,5 +1,6 @@
 #include <QImage>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -76,9 +77,17 @@ private Q_SLOTS:
         write(QStringLiteral("book/Page.htm"), page(body));
 
         auto lazy = shownViewer();
+        QSignalSpy progress(lazy.get(), &FrameViewer::progress);
         lazy->loadFile(paths().path("Page.htm"));
         const QImage lazyTop = shown(*lazy);
         if (longPage) QVERIFY(!laidOutToTheEnd(*lazy));
+        // The load still reports 0, rising, 100.
+        QVERIFY(progress.count() > 2);
+        QCOMPARE(progress.first().at(1).toInt(), 0);
+        QCOMPARE(progress.last().at(0).toInt(), int(FrameViewer::LoadEnding));
+        QCOMPARE(progress.last().at(1).toInt(), 100);
+        for (qsizetype i = 1; i < progress.count(); ++i)
+            QVERIFY(progress.at(i).at(1).toInt() > progress.at(i - 1).at(1).toInt());
 
         auto whole = shownViewer();
         whole->loadFile(paths().path("Page.htm"));
