@@ -91,6 +91,7 @@ FrameViewer::FrameViewer(QWidget* parent)
     connect(m_finishLayout, &QTimer::timeout, this, &FrameViewer::finishLayout);
 
     connect(m_browser, &QTextBrowser::anchorClicked, this, &FrameViewer::openLink);
+    connect(m_browser, &PageBrowser::wholePageNeeded, this, &FrameViewer::finishLayout);
     connect(m_browser, &PageBrowser::textSizeStepRequested, this,
             [this](int steps) { setTextSize(TextSize::step(textSize(), steps)); });
 }

@@ -113,6 +113,19 @@ void PageBrowser::keyPressEvent(QKeyEvent* event) {
         QCoreApplication::sendEvent(this, &request);
         return;
     }
+    // A page read from the keyboard has no text cursor for Home and End to
+    // move, so the read-only view leaves them unanswered; with or without
+    // Ctrl they go to the page's top and its end, as in a web browser.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Home || event->key() == Qt::Key_End) &&
+        (modifiers == Qt::NoModifier || modifiers == Qt::ControlModifier)) {
+        if (event->key() == Qt::Key_End) Q_EMIT wholePageNeeded();
+        verticalScrollBar()->triggerAction(event->key() == Qt::Key_Home
+                                               ? QAbstractSlider::SliderToMinimum
+                                               : QAbstractSlider::SliderToMaximum);
+        event->accept();
+        return;
+    }
     QTextBrowser::keyPressEvent(event);
 }
 

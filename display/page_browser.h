@@ -77,6 +77,8 @@ protected:
 Q_SIGNALS:
     // Ctrl and the wheel asked for a larger (> 0) or smaller text, in steps.
     void textSizeStepRequested(int steps);
+    // The end of the page is asked for: the rest of the page must be laid out.
+    void wholePageNeeded();
 
 private:
     void updateMarkSelections();

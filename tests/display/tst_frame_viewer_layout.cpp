@@ -126,6 +126,37 @@ private Q_SLOTS:
         QVERIFY(viewOf(*viewer)->viewport()->rect().contains(rect));
         QVERIFY(viewer->firstShownPosition() > 0);
     }
+
+    // Home and End, with or without Ctrl, take the reader to the page's top
+    // and its end; End right after the load reaches the real end.
+    void homeAndEndGoToThePageEnds_data() {
+        QTest::addColumn<QList<QKeyCombination>>("keys");
+        QTest::addColumn<bool>("atTheEnd");
+        const QKeyCombination end(Qt::Key_End), home(Qt::Key_Home);
+        const QKeyCombination ctrlEnd(Qt::ControlModifier, Qt::Key_End);
+        const QKeyCombination ctrlHome(Qt::ControlModifier, Qt::Key_Home);
+        QTest::newRow("End") << QList<QKeyCombination>{end} << true;
+        QTest::newRow("Ctrl+End") << QList<QKeyCombination>{ctrlEnd} << true;
+        QTest::newRow("End, Home") << QList<QKeyCombination>{end, home} << false;
+        QTest::newRow("Ctrl+End, Ctrl+Home") << QList<QKeyCombination>{ctrlEnd, ctrlHome} << false;
+    }
+
+    void homeAndEndGoToThePageEnds() {
+        QFETCH(QList<QKeyCombination>, keys);
+        QFETCH(bool, atTheEnd);
+        write(QStringLiteral("book/Page.htm"), page(paragraphs(1500)));
+        auto whole = shownViewer();
+        whole->loadFile(paths().path("Page.htm"));
+        const int end = whole->activeViewer()->verticalScrollBar()->maximum();
+        QVERIFY(end > 0);
+
+        auto viewer = shownViewer();
+        viewer->loadFile(paths().path("Page.htm"));
+        QTextBrowser* view = viewOf(*viewer);
+        for (const QKeyCombination key : keys)
+            QTest::keyClick(view, key.key(), key.keyboardModifiers());
+        QCOMPARE(view->verticalScrollBar()->value(), atTheEnd ? end : 0);
+    }
 };
 
 QTEST_MAIN(TestFrameViewerLayout)
