@@ -31,11 +31,6 @@ JobWatch::JobWatch(const QString& queue, const QString& title, std::time_t sentA
     m_timer.start(0);
 }
 
-JobWatch::JobWatch(const QString& queue, int jobId, Report report, QObject* parent)
-    : JobWatch(queue, QString(), 0, std::move(report), parent) {
-    m_id = jobId;
-}
-
 void JobWatch::look() {
     m_timer.setInterval(kIntervalMs);
     if (m_age.elapsed() > kFollowMs) return finish();

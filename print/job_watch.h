@@ -30,14 +30,10 @@ public:
     static constexpr int kIntervalMs = 500;
     static constexpr int kFollowMs = 10 * 60 * 1000;
 
-    // The job is known by its title and the time it was sent at (its id is
-    // the newest of this user's jobs that match); a job of a known id is
-    // followed from that id.
+    // The job is known by its title and the time it was sent at: its id is
+    // the newest of this user's jobs that match.
     JobWatch(const QString& queue, const QString& title, std::time_t sentAt, Report report,
              QObject* parent);
-    JobWatch(const QString& queue, int jobId, Report report, QObject* parent);
-
-    int jobId() const { return m_id; }
 
     // What to tell the reader before a job goes to a queue that takes none;
     // empty when it takes jobs or cannot be asked.
