@@ -13,6 +13,13 @@ namespace app {
 
 using display::TextSize;
 
+namespace {
+
+// What the notes pane says after a change of the text size.
+QString textSizeNote(int percent) { return QStringLiteral("文字大小 %1 %").arg(percent); }
+
+}  // namespace
+
 PageTools::PageTools(QWidget& window, display::FrameViewer& viewer, QBoxLayout& pageArea,
                      GlyphStatus& notes)
     : QObject(&window), m_viewer(viewer), m_notes(notes), m_findBar(new display::FindBar(viewer)) {
@@ -40,10 +47,6 @@ PageTools::PageTools(QWidget& window, display::FrameViewer& viewer, QBoxLayout& 
     connect(&m_noteTimer, &QTimer::timeout, this, [this] { m_notes.setCaption(m_restingCaption); });
     connect(&viewer, &display::FrameViewer::textSizeChanged, this,
             [this](int percent) { showNote(textSizeNote(percent)); });
-}
-
-QString PageTools::textSizeNote(int percent) {
-    return QStringLiteral("文字大小 %1 %").arg(percent);
 }
 
 QAction* PageTools::addAction(QWidget& owner, Qt::ShortcutContext context,

@@ -30,9 +30,7 @@ public:
               GlyphStatus& notes);
 
     display::FindBar* findBar() const { return m_findBar; }
-    // What the notes pane says after a change of the text size.
-    static QString textSizeNote(int percent);
-    // How long it says it, in milliseconds.
+    // How long the notes pane shows the text size, in milliseconds.
     static constexpr int kNoteMs = 2000;
 
 private:

@@ -21,6 +21,10 @@ namespace {
 const QString kNotFoundSheet =
     QStringLiteral("QLineEdit { background-color: #ff6666; color: white; }");
 
+// What the note says when a step went round the page.
+const QString kWrappedAtEndNote = QStringLiteral("已到达页面底部，从顶部继续查找");
+const QString kWrappedAtTopNote = QStringLiteral("已到达页面顶部，从底部继续查找");
+
 QToolButton* toolButton(QWidget* parent, const char* name, const QString& accessibleName,
                         const QString& tip) {
     auto* button = new QToolButton(parent);
@@ -107,10 +111,6 @@ FindBar::FindBar(FrameViewer& viewer, QWidget* parent)
     hide();
 }
 
-QString FindBar::wrappedAtEndNote() { return QStringLiteral("已到达页面底部，从顶部继续查找"); }
-
-QString FindBar::wrappedAtTopNote() { return QStringLiteral("已到达页面顶部，从底部继续查找"); }
-
 void FindBar::open() {
     show();
     m_text->setFocus(Qt::ShortcutFocusReason);
@@ -178,7 +178,7 @@ void FindBar::step(bool forward) {
     }
     const bool wrapped = forward ? m_finder.next() : m_finder.previous();
     if (m_finder.count() > 0)
-        m_note->setText(wrapped ? (forward ? wrappedAtEndNote() : wrappedAtTopNote()) : QString());
+        m_note->setText(wrapped ? (forward ? kWrappedAtEndNote : kWrappedAtTopNote) : QString());
     showResult();
 }
 

@@ -40,9 +40,6 @@ public:
     QToolButton* nextButton() const { return m_next; }
     QToolButton* closeButton() const { return m_close; }
 
-    static QString wrappedAtEndNote();
-    static QString wrappedAtTopNote();
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
