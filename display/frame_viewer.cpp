@@ -247,7 +247,10 @@ void FrameViewer::layOutInSight(int fromPercent) {
 }
 
 void FrameViewer::finishLayout() const {
-    if (!m_layoutPending) return;
+    if (m_layoutPending) layOutWhole();
+}
+
+void FrameViewer::layOutWhole() const {
     m_layoutPending = false;
     m_finishLayout->stop();
     QAbstractTextDocumentLayout* layout = m_browser->document()->documentLayout();
@@ -382,11 +385,9 @@ void FrameViewer::setTextSize(int percent) {
     const int reading = firstShownPosition();
     m_browser->setTextSize(percent);
     if (m_hasDocument && m_browser->isVisible()) {
-        QAbstractTextDocumentLayout* layout = m_browser->document()->documentLayout();
-        // Laid out whole now, as a load does, so that the scroll bar knows
-        // the new length before the place is kept.
-        layout->blockBoundingRect(m_browser->document()->lastBlock());
-        Q_EMIT layout->documentSizeChanged(layout->documentSize());
+        // Laid out whole now, so that the scroll bar knows the new length
+        // before the place is kept.
+        layOutWhole();
         QTextCursor cursor(m_browser->document());
         cursor.setPosition(reading);
         QScrollBar* bar = m_browser->verticalScrollBar();

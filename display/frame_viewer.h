@@ -101,6 +101,8 @@ private:
     void parse(const QString& html);
     void layOut(int fromPercent);
     void layOutInSight(int fromPercent);
+    // Lays out the rest of the page now and tells the view its size.
+    void layOutWhole() const;
     void report(int stage, int percent);
 
     PageBrowser* m_browser;
