@@ -348,7 +348,8 @@ void FrameViewer::setDefFontColor(const QColor& color) { m_defFontColor = color;
 void FrameViewer::setPopupMenu(QMenu* menu) { m_browser->setPopupMenu(menu); }
 
 void FrameViewer::showFindMarks(const QList<PageMatch>& marks, int current) {
-    finishLayout();
+    // Only marks to scroll to need the whole page; dropping them does not.
+    if (!marks.isEmpty()) finishLayout();
     m_browser->setFindMarks(marks, current);
     m_browser->scrollToFindMark(m_browser->currentFindMark());
 }
