@@ -21,6 +21,9 @@ namespace app {
 
 namespace {
 
+// The topic page file's name in the folder.
+constexpr char kTopicPageName[] = "Temp.dll";
+
 QString folderName(uint userId) { return QStringLiteral("quillmere-%1").arg(userId); }
 
 QString withSlash(const QString& folder) {
@@ -167,7 +170,7 @@ QString TempFolder::topicPageFile() const {
 }
 
 QString TempFolder::topicPageFile(const QString& folder) {
-    return folder + QStringLiteral("Temp.dll");
+    return folder + QLatin1String(kTopicPageName);
 }
 
 void TempFolder::checkStillPrivate() {
@@ -202,7 +205,7 @@ void TempFolder::writePage(QByteArrayView page) {
     if (m_beforeWrite) m_beforeWrite();
     const QString file = topicPageFile();
     if (!m_folder.isOpen() ||
-        !library::FileBytes::replace(m_folder.get(), QByteArrayLiteral("Temp.dll"), page))
+        !library::FileBytes::replace(m_folder.get(), QByteArray(kTopicPageName), page))
         throw library::Error(QStringLiteral("Cannot create file %1").arg(file));
 }
 
