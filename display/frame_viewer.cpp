@@ -275,16 +275,18 @@ void FrameViewer::openLink(const QUrl& url) {
         return;
     }
     if (!scheme.isEmpty() && scheme != QLatin1String("file")) return;
-    finishLayout();
-    if (url.path().isEmpty()) {
-        if (url.hasFragment()) m_browser->scrollToAnchor(url.fragment());
-        return;
-    }
+    // Only an anchor to scroll to needs the whole page; a link to another
+    // page leaves the rest of either to the event loop, as a load does.
+    const auto scrollToAnchor = [this, &url] {
+        if (!url.hasFragment()) return;
+        finishLayout();
+        m_browser->scrollToAnchor(url.fragment());
+    };
+    if (url.path().isEmpty()) return scrollToAnchor();
     const std::optional<QByteArray> target = m_browser->locate(url);
     if (!target) return;
     load(*target, QFile::decodeName(*target));
-    finishLayout();
-    if (url.hasFragment()) m_browser->scrollToAnchor(url.fragment());
+    scrollToAnchor();
 }
 
 QTextBrowser* FrameViewer::activeViewer() const {
