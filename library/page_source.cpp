@@ -13,29 +13,14 @@ namespace {
 // A meta tag that declares the character set stands at the top of a page.
 constexpr qsizetype kHeadScan = 16 * 1024;
 
-QString attributeValue(const QList<PageSource::Attribute>& attributes, QLatin1String name) {
-    for (const PageSource::Attribute& attribute : attributes) {
-        if (attribute.name == name) return attribute.value;
-    }
-    return {};
-}
-
 bool isStyleSheetLink(const QList<PageSource::Attribute>& attributes) {
-    const QStringList rel =
-        attributeValue(attributes, QLatin1String("rel")).toLower().split(u' ', Qt::SkipEmptyParts);
+    const QStringList rel = PageSource::attributeValue(attributes, QLatin1String("rel"))
+                                .toLower()
+                                .split(u' ', Qt::SkipEmptyParts);
     if (rel.isEmpty())
-        return attributeValue(attributes, QLatin1String("type"))
+        return PageSource::attributeValue(attributes, QLatin1String("type"))
                    .compare(QLatin1String("text/css"), Qt::CaseInsensitive) == 0;
     return rel.contains(QLatin1String("stylesheet")) && !rel.contains(QLatin1String("alternate"));
-}
-
-// The tag at pos (just after '<') is the named one.
-bool isTag(const QString& html, qsizetype pos, QLatin1String name) {
-    if (QStringView(html).sliced(pos).left(name.size()).compare(name, Qt::CaseInsensitive) != 0)
-        return false;
-    const qsizetype after = pos + name.size();
-    return after >= html.size() || html.at(after).isSpace() || html.at(after) == u'>' ||
-           html.at(after) == u'/';
 }
 
 bool isGbkFamily(QByteArrayView charset) {
@@ -54,32 +39,17 @@ QString inlineStyleSheets(const QString& html, const PageSource::StyleSheetLooku
     // Each link: where it starts and ends, and its sheet.
     QList<std::pair<qsizetype, qsizetype>> links;
     QList<QString> sheets;
-    qsizetype pos = 0;
-    while ((pos = html.indexOf(u'<', pos)) >= 0) {
-        ++pos;
-        if (QStringView(html).sliced(pos).startsWith(u"!--")) {
-            const qsizetype end = html.indexOf(QLatin1String("-->"), pos + 3);
-            if (end < 0) break;
-            pos = end + 3;
-            continue;
-        }
-        for (QLatin1String raw : {QLatin1String("script"), QLatin1String("style")}) {
-            if (isTag(html, pos, raw)) {
-                const qsizetype end =
-                    html.indexOf(QLatin1String("</") + raw, pos, Qt::CaseInsensitive);
-                pos = end < 0 ? html.size() : end + 2;
-            }
-        }
-        if (pos >= html.size() || !isTag(html, pos, QLatin1String("link"))) continue;
+    PageSource::forEachTag(html, [&](qsizetype pos) {
+        if (!PageSource::isTag(html, pos, QLatin1String("link"))) return pos;
         QList<PageSource::Attribute> attributes;
         const qsizetype end = PageSource::readAttributes(html, pos + 4, &attributes);
         if (isStyleSheetLink(attributes)) {
-            const QString href = attributeValue(attributes, QLatin1String("href"));
+            const QString href = PageSource::attributeValue(attributes, QLatin1String("href"));
             links.append({pos - 1, end});
             sheets.append(href.isEmpty() ? QString() : lookup(href));
         }
-        pos = end;
-    }
+        return end;
+    });
     if (links.isEmpty()) return html;
     // Only what can apply to the page: the text document would try every
     // rule of a book's sheet on every element, and most never apply.
@@ -236,6 +206,43 @@ qsizetype PageSource::readAttributes(const QString& html, qsizetype pos,
         attributes->append(std::move(attribute));
     }
     return n;
+}
+
+QString PageSource::attributeValue(const QList<Attribute>& attributes, QLatin1String name) {
+    for (const Attribute& attribute : attributes) {
+        if (attribute.name == name) return attribute.value;
+    }
+    return {};
+}
+
+bool PageSource::isTag(const QString& html, qsizetype pos, QLatin1String name) {
+    if (QStringView(html).sliced(pos).left(name.size()).compare(name, Qt::CaseInsensitive) != 0)
+        return false;
+    const qsizetype after = pos + name.size();
+    return after >= html.size() || html.at(after).isSpace() || html.at(after) == u'>' ||
+           html.at(after) == u'/';
+}
+
+void PageSource::forEachTag(const QString& html, const TagVisitor& visit) {
+    qsizetype pos = 0;
+    while ((pos = html.indexOf(u'<', pos)) >= 0) {
+        ++pos;
+        if (QStringView(html).sliced(pos).startsWith(u"!--")) {
+            const qsizetype end = html.indexOf(QLatin1String("-->"), pos + 3);
+            if (end < 0) return;
+            pos = end + 3;
+            continue;
+        }
+        bool raw = false;
+        for (QLatin1String name : {QLatin1String("script"), QLatin1String("style")}) {
+            if (raw || !isTag(html, pos, name)) continue;
+            const qsizetype end =
+                html.indexOf(QLatin1String("</") + name, pos, Qt::CaseInsensitive);
+            pos = end < 0 ? html.size() : end + 2;
+            raw = true;
+        }
+        if (!raw) pos = visit(pos);
+    }
 }
 
 QUrl PageSource::withMailFieldsOnly(const QUrl& url) {

@@ -57,6 +57,17 @@ public:
     // tag is not closed).
     static qsizetype readAttributes(const QString& html, qsizetype pos,
                                     QList<Attribute>* attributes);
+    // The value of the named attribute (lower case), empty when there is none.
+    static QString attributeValue(const QList<Attribute>& attributes, QLatin1String name);
+    // The tag at pos (just after its '<') is the named one, in any case.
+    static bool isTag(const QString& html, qsizetype pos, QLatin1String name);
+
+    // Where a tag's walk goes on from, given the position just after its '<'.
+    using TagVisitor = std::function<qsizetype(qsizetype pos)>;
+    // Calls `visit` for each tag of the page outside comments, scripts and
+    // style blocks, as the text document would parse them, with the position
+    // just after the tag's '<'.
+    static void forEachTag(const QString& html, const TagVisitor& visit);
 
     // A mail address with only the fields that fill in a message. Mail
     // programs take others from the address as well, "attach" among them,

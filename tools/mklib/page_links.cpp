@@ -4,25 +4,7 @@
 
 namespace mklib {
 
-namespace {
-
 using library::PageSource;
-
-bool isTagAt(const QString& html, qsizetype pos, QLatin1String name) {
-    if (QStringView(html).sliced(pos).left(name.size()).compare(name, Qt::CaseInsensitive) != 0)
-        return false;
-    const qsizetype after = pos + name.size();
-    return after >= html.size() || html.at(after).isSpace() || html.at(after) == u'>' ||
-           html.at(after) == u'/';
-}
-
-QString valueOf(const QList<PageSource::Attribute>& attributes, QLatin1String name) {
-    for (const PageSource::Attribute& attribute : attributes)
-        if (attribute.name == name) return attribute.value;
-    return {};
-}
-
-}  // namespace
 
 QList<PageLinks::Item> PageLinks::of(const QString& html) {
     QList<Item> items;
@@ -45,34 +27,17 @@ QList<PageLinks::Item> PageLinks::of(const QString& html) {
         {QLatin1String("td"), QLatin1String("background"), Kind::Picture},
         {QLatin1String("th"), QLatin1String("background"), Kind::Picture},
     };
-    qsizetype pos = 0;
-    while ((pos = html.indexOf(u'<', pos)) >= 0) {
-        const qsizetype tag = pos++;
-        if (QStringView(html).sliced(pos).startsWith(u"!--")) {
-            const qsizetype end = html.indexOf(QLatin1String("-->"), pos + 3);
-            if (end < 0) break;
-            pos = end + 3;
-            continue;
-        }
-        bool raw = false;
-        for (QLatin1String name : {QLatin1String("script"), QLatin1String("style")}) {
-            if (!isTagAt(html, pos, name)) continue;
-            const qsizetype end =
-                html.indexOf(QLatin1String("</") + name, pos, Qt::CaseInsensitive);
-            pos = end < 0 ? html.size() : end + 2;
-            raw = true;
-        }
-        if (raw) continue;
+    PageSource::forEachTag(html, [&](qsizetype pos) {
         for (const Wanted& w : wanted) {
-            if (!isTagAt(html, pos, w.tag)) continue;
+            if (!PageSource::isTag(html, pos, w.tag)) continue;
             QList<PageSource::Attribute> attributes;
             const qsizetype end = PageSource::readAttributes(html, pos + w.tag.size(), &attributes);
-            const QString value = valueOf(attributes, w.attribute).trimmed();
-            if (!value.isEmpty()) items.append({w.kind, value, lineAt(html, tag)});
-            pos = end;
-            break;
+            const QString value = PageSource::attributeValue(attributes, w.attribute).trimmed();
+            if (!value.isEmpty()) items.append({w.kind, value, lineAt(html, pos - 1)});
+            return end;
         }
-    }
+        return pos;
+    });
     return items;
 }
 
