@@ -105,13 +105,14 @@ bool Check::readContents() {
         return false;
     }
     try {
-        library::ContentsFile::Contents contents = library::ContentsFile::load(path);
+        // One read: the tree is built from the bytes that are checked.
+        QByteArray bytes = library::FileBytes::read(*native, path.text());
+        library::ContentsFile::Contents contents = library::ContentsFile::read(bytes);
         m_result.contentsLines = contents.nodes.size();
         if (contents.error)
             add(Kind::ContentsLevel, m_contentsName, contents.nodes.size() + 1, 0,
                 *contents.error + QStringLiteral("; the reader's tree ends at the line before"));
         m_nodes = std::move(contents.nodes);
-        QByteArray bytes = library::FileBytes::read(*native, path.text());
         if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0) bytes.truncate(nul);
         int lastLine = 0;
         for (qsizetype from = 0; from < bytes.size();) {
