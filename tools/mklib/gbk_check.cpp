@@ -45,4 +45,10 @@ qsizetype GbkCheck::invalidCount(QByteArrayView bytes) {
     return count;
 }
 
+QString GbkCheck::invalidByteText(QByteArrayView bytes, qsizetype at) {
+    return QStringLiteral("byte offset %1 (0x%2) is not valid GBK")
+        .arg(at)
+        .arg(uchar(bytes[at]), 2, 16, QLatin1Char('0'));
+}
+
 }  // namespace mklib

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QString>
 
 namespace mklib {
 
@@ -13,6 +14,8 @@ public:
     static qsizetype firstInvalid(QByteArrayView bytes);
     // How many such bytes there are.
     static qsizetype invalidCount(QByteArrayView bytes);
+    // What a check says of the invalid byte at `at`: its offset and value.
+    static QString invalidByteText(QByteArrayView bytes, qsizetype at);
 };
 
 }  // namespace mklib

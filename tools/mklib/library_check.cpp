@@ -51,12 +51,6 @@ int lineOfOffset(QByteArrayView bytes, qsizetype offset) {
     return line;
 }
 
-QString invalidByte(QByteArrayView bytes, qsizetype at) {
-    return QStringLiteral("byte offset %1 (0x%2) is not valid GBK")
-        .arg(at)
-        .arg(uchar(bytes[at]), 2, 16, QLatin1Char('0'));
-}
-
 class Check {
 public:
     Check(const QString& folder, const QByteArray& password)
@@ -121,7 +115,8 @@ bool Check::readContents() {
             const int line = lineOfOffset(bytes, from + at);
             // One finding a line.
             if (line != lastLine)
-                add(Kind::NotGbk, m_contentsName, line, 0, invalidByte(bytes, from + at));
+                add(Kind::NotGbk, m_contentsName, line, 0,
+                    GbkCheck::invalidByteText(bytes, from + at));
             lastLine = line;
             from += at + 1;
         }
@@ -155,7 +150,7 @@ void Check::readFields() {
         const QByteArrayView title = m_table->title(record);
         if (const qsizetype at = GbkCheck::firstInvalid(title); at >= 0)
             add(Kind::NotGbk, m_tableName, 0, record + 1,
-                QStringLiteral("Title: ") + invalidByte(title, at));
+                QStringLiteral("Title: ") + GbkCheck::invalidByteText(title, at));
     }
     // Each field is read as the reader reads it; a value that cannot be read
     // is looked for record by record, to name them all.
@@ -188,7 +183,7 @@ void Check::readFields() {
         if (const qsizetype at = GbkCheck::firstInvalid(value); at >= 0) {
             const QMutexLocker locked(&lock);
             found.append({Kind::NotGbk, m_tableName, 0, record + 1, at,
-                          QStringLiteral("filepath: ") + invalidByte(value, at)});
+                          QStringLiteral("filepath: ") + GbkCheck::invalidByteText(value, at)});
         }
     });
     m_hasMemo.assign(size_t(m_table->recordCount()), false);

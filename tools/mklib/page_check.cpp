@@ -57,9 +57,7 @@ std::optional<CheckFinding> PageCheck::gbkFinding(QByteArrayView bytes) {
     const qsizetype at = GbkCheck::firstInvalid(bytes);
     if (at < 0) return std::nullopt;
     const qsizetype more = GbkCheck::invalidCount(bytes) - 1;
-    QString text = QStringLiteral("byte offset %1 (0x%2) is not valid GBK")
-                       .arg(at)
-                       .arg(uchar(bytes[at]), 2, 16, QLatin1Char('0'));
+    QString text = GbkCheck::invalidByteText(bytes, at);
     if (more > 0) text += QStringLiteral(", and %1 more bytes after it").arg(more);
     return CheckFinding{CheckFinding::Kind::NotGbk, {}, 0, 0, at, text};
 }
