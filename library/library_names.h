@@ -51,5 +51,15 @@ inline constexpr char kSectionInsight[] =
     "\x32\x2D\xBD\xF8\xBD\xD7\x20\xC0\xED\xBD\xE2\xC6\xAA";  // 2-进阶 理解篇
 inline constexpr char kSectionAdvanced[] =
     "\x33\x2D\xB8\xDF\xBC\xB6\x20\xCA\xB5\xBC\xF9\xC6\xAA";  // 3-高级 实践篇
+// each section's name with the intro page the reader shows for its node
+struct SectionPage {
+    const char* section;
+    const char* page;
+};
+inline constexpr SectionPage kSectionPages[] = {
+    {kSectionBasics, kBasicsPage},
+    {kSectionInsight, kInsightPage},
+    {kSectionAdvanced, kAdvancedPage},
+};
 
 }  // namespace library::names

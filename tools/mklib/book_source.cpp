@@ -79,12 +79,7 @@ void checkFixedPages(const QList<LibraryFile>& files, const QByteArray& contents
     expect(library::names::kCompanyPage,
            QStringLiteral("the reader shows this page for a click on the header strip"));
     expect(library::names::kStyleSheet, QStringLiteral("topic pages link their style sheet here"));
-    const std::pair<const char*, const char*> sections[] = {
-        {library::names::kSectionBasics, library::names::kBasicsPage},
-        {library::names::kSectionInsight, library::names::kInsightPage},
-        {library::names::kSectionAdvanced, library::names::kAdvancedPage},
-    };
-    for (const auto& [section, page] : sections)
+    for (const auto& [section, page] : library::names::kSectionPages)
         if (contents.contains(section))
             expect(page, QStringLiteral("the reader shows this page for the section %1")
                              .arg(GbkCodec::decode(section)));

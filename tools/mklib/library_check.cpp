@@ -262,13 +262,8 @@ void Check::fixedFiles() {
         {names::kCompanyPage,
          QStringLiteral("the reader shows it for a click on the header strip")},
     };
-    const std::pair<const char*, const char*> sections[] = {
-        {names::kSectionBasics, names::kBasicsPage},
-        {names::kSectionInsight, names::kInsightPage},
-        {names::kSectionAdvanced, names::kAdvancedPage},
-    };
     if (m_nodes)
-        for (const auto& [section, page] : sections)
+        for (const auto& [section, page] : names::kSectionPages)
             for (int node = 0; node < m_nodes->size(); ++node)
                 if (m_nodes->text(node).contains(QByteArrayView(section))) {
                     fixed.append({page, QStringLiteral("the reader shows it for the section line "

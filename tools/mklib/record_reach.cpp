@@ -206,10 +206,9 @@ private:
 }  // namespace
 
 bool RecordReach::isSection(QByteArrayView text) {
-    namespace names = library::names;
-    return text.contains(QByteArrayView(names::kSectionInsight)) ||
-           text.contains(QByteArrayView(names::kSectionAdvanced)) ||
-           text.contains(QByteArrayView(names::kSectionBasics));
+    for (const library::names::SectionPage& section : library::names::kSectionPages)
+        if (text.contains(QByteArrayView(section.section))) return true;
+    return false;
 }
 
 QList<CheckFinding> RecordReach::check(const Input& input) {

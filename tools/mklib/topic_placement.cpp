@@ -80,9 +80,9 @@ qsizetype nodeOfTopic(const TopicSource& topic, const ContentsTree& tree,
 
 bool TopicPlacement::isSectionNode(const QString& text) {
     const QByteArray gbk = GbkCodec::encode(text);
-    return gbk.contains(library::names::kSectionBasics) ||
-           gbk.contains(library::names::kSectionInsight) ||
-           gbk.contains(library::names::kSectionAdvanced);
+    for (const library::names::SectionPage& section : library::names::kSectionPages)
+        if (gbk.contains(section.section)) return true;
+    return false;
 }
 
 QList<BookRecord> TopicPlacement::place(const ContentsTree& tree, const QList<TopicSource>& topics,
