@@ -109,10 +109,15 @@ bool Check::readContents() {
         m_nodes = std::move(contents.nodes);
         if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0) bytes.truncate(nul);
         int lastLine = 0;
+        // The lines are counted on from the last bad byte, not from the
+        // start again: a file in another code page has one in every line.
+        int line = 1;
+        qsizetype counted = 0;
         for (qsizetype from = 0; from < bytes.size();) {
             const qsizetype at = GbkCheck::firstInvalid(QByteArrayView(bytes).sliced(from));
             if (at < 0) break;
-            const int line = lineOfOffset(bytes, from + at);
+            line += lineOfOffset(QByteArrayView(bytes).sliced(counted), from + at - counted) - 1;
+            counted = from + at;
             // One finding a line.
             if (line != lastLine)
                 add(Kind::NotGbk, m_contentsName, line, 0,
